@@ -7,6 +7,7 @@
 
 #include "list.h"
 #include "pgflow.h"
+#include "sccmn_start.h"
 #include "verlist.h"
 
 namespace {
@@ -89,14 +90,17 @@ TEST(PullagentPlan, FetchesNewAndChangedFilesButNeverTheUpdater)
 TEST(PullagentPlan, DamagedAndHostileLines)
 {
     // Same length required: "AB" is not "A"; a pack name that is no plain
-    // file name is kept with no pack (fetching it fails); a cut name is dropped.
+    // file name, and a line whose name does not fit, are kept with no pack
+    // (fetching it fails, and so does the update).
     std::string longName(3000, 'n');
     auto work = Plan("A,1,\r\n", "AB,1,ab.pack,\r\nX,1,../../etc,\r\nY,1,a b,\r\nZ,1,,\r\n" + longName +
                                      ",1,l.pack,\r\n,1,e.pack,\r\nQ,x,q.pack,\r\n");
-    ASSERT_EQ(work.size(), 4u);
+    ASSERT_EQ(work.size(), 5u);
     EXPECT_EQ(work[0].strName, "AB");
     EXPECT_EQ(work[0].strPack, "ab.pack");
-    for (size_t i = 1; i < 4; i++) EXPECT_EQ(work[i].strPack, "") << work[i].strName;
+    for (size_t i = 1; i < 5; i++) EXPECT_EQ(work[i].strPack, "") << work[i].strName;
+    EXPECT_EQ(work[4].strName, "");
+    EXPECT_FALSE(work[4].bKnown);
     // A text without a last CR LF still counts its last line; no text: nothing.
     EXPECT_EQ(Plan("", "D,3,d.pack,").size(), 1u);
     EXPECT_EQ(Plan("", "").size(), 0u);
@@ -117,3 +121,73 @@ TEST(PullagentVerBin, RewriteKeepsOtherLinesDropsEmptyOnesAppendsNewNames)
     EXPECT_EQ(VERLIST_Find(&l.list, "AB")->nVersion, 6);
     EXPECT_EQ(VERLIST_Find(&l.list, "A")->nVersion, 1);
 }
+
+namespace {
+
+// The updater's run as far as the lists go: every planned pack fetched and
+// its line set in ver.bin, or the run fails at the first one without a pack.
+bool RunUpdate(std::string* pVerBin, const std::string& offered)
+{
+    LocalList local(pVerBin->c_str());
+    std::vector<PgWork> work;
+    PGFLOW_PlanUpdate(&local.list, offered.data(), static_cast<int>(offered.size()), &work);
+    for (const PgWork& w : work) {
+        if (w.strPack.empty()) return false;
+        *pVerBin = PGFLOW_SetVersion(pVerBin->data(), static_cast<int>(pVerBin->size()), w.strName.c_str(), w.nVersion);
+    }
+    return true;
+}
+
+int LauncherAsks(const std::string& verBin, const std::string& offered)
+{
+    LocalList now(verBin.c_str());
+    return SCCMN_CompareVersion("ver.bin", &now.list, offered.data(), static_cast<int>(offered.size()), "");
+}
+
+}  // namespace
+
+// The launcher asks for an update exactly when the updater has work, and an
+// update that succeeds leaves nothing to ask for: otherwise the member is
+// asked again at every start, for ever.
+TEST(VersionVerdict, LauncherAndUpdaterJudgeOddListsAlike)
+{
+    const std::string longName(2100, 'n');
+    const std::string longPack(2100, 'p');
+    // "ソフト" in Shift-JIS: the trail byte of "ソ" is 0x5C, a backslash.
+    const std::string sjisName = "\x83\x5C\x83\x74\x83\x67.exe";
+    struct Case {
+        const char* name;
+        std::string installed, offered;
+        int ask;        // the launcher's verdict (and whether the updater has work)
+        bool bUpdates;  // the updater's run succeeds
+    } cases[] = {
+        { "same", "A,1,\r\nB,1,\r\n", "A,1,a.pack,\r\nB,1,b.pack,\r\n", 0, true },
+        { "offered last line unterminated", "A,1,\r\nB,1,\r\n", "A,1,a.pack,\r\nB,2,b.pack,", 1, true },
+        { "installed last line unterminated", "A,1,\r\nB,2,", "A,1,a.pack,\r\nB,2,b.pack,\r\n", 0, true },
+        { "long name", "A,1,\r\n", "A,1,a.pack,\r\n" + longName + ",1,n.pack,\r\n", 1, false },
+        { "long pack, new version", "A,1,\r\n", "A,2," + longPack + ",\r\n", 1, false },
+        { "long pack, same version", "A,1,\r\n", "A,1," + longPack + ",\r\n", 0, true },
+        { "sjis name", "A,1,\r\n" + sjisName + ",1,\r\n", "A,1,a.pack,\r\n" + sjisName + ",2,s.pack,\r\n", 1, true },
+        { "sjis name new", "A,1,\r\n", sjisName + ",1,s.pack,\r\n", 1, true },
+        { "sjis pack", "A,1,\r\n", "A,2,\x83\x5C.pack,\r\n", 1, false },
+        { "duplicate, last installed", "A,2,\r\n", "A,1,a1.pack,\r\nA,2,a2.pack,\r\n", 0, true },
+        { "duplicate, first installed", "A,1,\r\n", "A,1,a1.pack,\r\nA,2,a2.pack,\r\n", 1, true },
+        { "duplicate installed", "A,1,\r\nA,2,\r\n", "A,2,a.pack,\r\n", 1, true },
+        { "lead byte before comma", "A,1,\r\n", "A,1,a.pack,\r\n\x81,1,x.pack,\r\n", 0, true },
+        { "updater only", "pullagent.exe,1,\r\n", "pullagent.exe,2,p.pack,\r\n", 0, true },
+        { "no version", "A,1,\r\n", "A,,a.pack,\r\nB,x,b.pack\r\n", 0, true },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(LauncherAsks(c.installed, c.offered), c.ask);
+        LocalList local(c.installed.c_str());
+        std::vector<PgWork> work;
+        PGFLOW_PlanUpdate(&local.list, c.offered.data(), static_cast<int>(c.offered.size()), &work);
+        EXPECT_EQ(work.empty() ? 0 : 1, c.ask);
+        std::string verBin = c.installed;
+        EXPECT_EQ(RunUpdate(&verBin, c.offered), c.bUpdates);
+        // After a success nothing is asked again; after a failure it still is.
+        EXPECT_EQ(LauncherAsks(verBin, c.offered), c.bUpdates ? 0 : 1) << verBin;
+    }
+}
+
