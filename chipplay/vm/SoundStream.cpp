@@ -11,7 +11,7 @@ const char kSource[] = "vm/SoundStream.cpp";
 }
 
 SoundStream::SoundStream(VM* vm, Chip* chip)
-    : mVM(vm), mChip(chip), mRate(RATE), mStreamTime(0), mReadPos(0), mFilledPos(0),
+    : mVM(vm), mChip(chip), mGenerated(vm != nullptr ? vm->frameAt(vm->getTime()) : 0), mReadPos(0), mFilledPos(0),
       mStorage(2 * static_cast<size_t>(BUFFER_SIZE)), mBuffer(mStorage.data())
 {
 }
@@ -33,15 +33,13 @@ bool SoundStream::fill(int64_t time)
     SYSTEM_CHECK(kSource, mChip != NULL, false);
     SYSTEM_CHECK(kSource, mFilledPos >= 0, false);
     if (time == -1) time = mVM->getTime();
-    int64_t span = time - mStreamTime;
-    if (span <= 0) return true;
-    int32_t wanted = mVM->timeToSamples(span, mRate);
-    int64_t shortage = static_cast<int64_t>(wanted) - (mFilledPos - mReadPos);
+    const int64_t shortage = mVM->frameAt(time) - mGenerated;
     if (shortage < 1) return true;
     if (mFilledPos + shortage >= BUFFER_SIZE) compact();
     SYSTEM_CHECK(kSource, mFilledPos + shortage < BUFFER_SIZE, false);
     mChip->generate(mBuffer + 2 * mFilledPos, static_cast<int32_t>(shortage));
     mFilledPos += static_cast<int32_t>(shortage);
+    mGenerated += shortage;
     return true;
 }
 
@@ -56,6 +54,7 @@ const int32_t* SoundStream::read(int32_t frames)
         if (mReadPos + frames >= BUFFER_SIZE) compact();
         mChip->generate(mBuffer + 2 * mFilledPos, shortage);
         mFilledPos += shortage;
+        mGenerated += shortage;
     }
     return mBuffer + 2 * mReadPos;
 }
@@ -67,6 +66,5 @@ bool SoundStream::consume(int32_t frames)
     if (frames > mFilledPos - mReadPos) frames = mFilledPos - mReadPos;
     if (frames > 0) mReadPos += frames;
     if (mReadPos >= BUFFER_SIZE / 2) compact();
-    mStreamTime = mVM->getTime();
     return true;
 }

@@ -39,15 +39,13 @@ public:
     bool consume(int32_t frames);
 
     int32_t getPending() const { return mFilledPos - mReadPos; }
-    int64_t getStreamTime() const { return mStreamTime; }
 
 private:
     void compact();
 
     VM* mVM;
     Chip* mChip;
-    int32_t mRate;
-    int64_t mStreamTime;
+    int64_t mGenerated;   // frames made since creation, on the VM's timeline
     int32_t mReadPos;
     int32_t mFilledPos;
     std::vector<int32_t> mStorage;   // BUFFER_SIZE frames of two samples

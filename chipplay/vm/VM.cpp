@@ -33,8 +33,8 @@ uint32_t MaskBits(int32_t first, int32_t count)
 
 VM::VM()
     : mConfig(nullptr), mFolder(nullptr), mDriver(nullptr), mRunningCpu(nullptr), mCpu(nullptr),
-      mLastRenderTime(0), mTempo(0), mSpeed(256), mFading(false), mFadeTotal(0), mFadeRemaining(0),
-      mMask(0xFFFFFFFFu)
+      mTimelineTime(0), mTimelineFrame(0), mRendered(0), mTempo(0), mSpeed(256), mFading(false), mFadeTotal(0),
+      mFadeRemaining(0), mMask(0xFFFFFFFFu)
 {
 }
 
@@ -102,8 +102,8 @@ bool VM::render(int32_t* _buffer, int32_t max, int32_t* _written)
     SYSTEM_CHECK(kSource, _written != NULL, false);
     ObjectLocker hold(*this);
     int64_t now = mTimers.getTime();
-    int32_t frames = timeToSamples(now - mLastRenderTime, RATE);
-    if (frames > max) frames = max;
+    const int64_t due = frameAt(now) - mRendered;
+    int32_t frames = due > max ? max : static_cast<int32_t>(due);
     // One render never takes more than a stream can hold.
     if (frames >= SoundStream::BUFFER_SIZE) frames = SoundStream::BUFFER_SIZE - 1;
     if (frames < 0) frames = 0;
@@ -133,8 +133,12 @@ bool VM::render(int32_t* _buffer, int32_t max, int32_t* _written)
         for (int32_t i = 0; i < frames * 2; i++) _buffer[i] = ClampSample(_buffer[i]);
     }
 
+    mRendered += frames;
     // Frames cut to max are dropped from the timeline; the streams keep theirs.
-    mLastRenderTime = now;
+    if (frames < due) {
+        mTimelineTime = now;
+        mTimelineFrame = mRendered;
+    }
     *_written = frames;
     return true;
 }
@@ -200,9 +204,23 @@ int64_t VM::samplesToTime(int32_t frames, int32_t _rate)
     return time / 256;
 }
 
+int64_t VM::frameAt(int64_t time)
+{
+    ObjectLocker hold(*this);
+    // Rounded up as timeToSamples, in 64 bits: a timeline runs for hours.
+    const int64_t span = time - mTimelineTime;
+    const int64_t magnitude = span < 0 ? -span : span;
+    const int64_t frames = (magnitude * RATE + 999999) / 1000000 * 256 / mSpeed;
+    return mTimelineFrame + (span < 0 ? -frames : frames);
+}
+
 bool VM::setSpeed(int32_t tempo)
 {
     ObjectLocker hold(*this);
+    // Frames up to now keep the old speed.
+    const int64_t now = mTimers.getTime();
+    mTimelineFrame = frameAt(now);
+    mTimelineTime = now;
     mTempo = tempo;
     if (tempo == 0) {
         mSpeed = 256;

@@ -13,7 +13,9 @@
 // end of the span), lets the chips' streams catch up and fires the timers.
 // The CPU's absolute cycle count is the clock: every slice is measured from
 // the origin, so nothing drifts; a CPU that overshoots carries the excess
-// into the next run.
+// into the next run. The output frames are counted the same way, on one
+// timeline from time 0 that render() and the streams share: a render takes
+// the frames due up to the machine's time, and no render's rounding piles up.
 //
 // Output is 44100 frames per second. The speed is an 8.8 fixed-point factor
 // between VM time and output frames (256 = normal), derived from the tempo
@@ -67,6 +69,10 @@ public:
 
     int64_t getTime();
     int32_t timeToSamples(int64_t span, int32_t rate);
+    // The output frame at which VM time `time` falls: render and every
+    // stream count their frames on this one line, so the sound stays in step
+    // with the machine however the time is cut into runs and renders.
+    int64_t frameAt(int64_t time);
     int64_t samplesToTime(int32_t frames, int32_t _rate);
     bool setSpeed(int32_t tempo);
     int32_t getSpeed();   // the tempo last given
@@ -105,7 +111,12 @@ private:
     Cpu* mCpu;
     std::vector<Chip*> mChips;
     std::vector<SoundStream*> mStreams;
-    int64_t mLastRenderTime;
+    // The timeline: mTimelineFrame at mTimelineTime, 44100 frames a second
+    // at the present speed from there on. It starts again where the speed
+    // changes and where a render drops frames.
+    int64_t mTimelineTime;
+    int64_t mTimelineFrame;
+    int64_t mRendered;   // frames rendered since creation
     int32_t mTempo;
     int32_t mSpeed;
     bool mFading;

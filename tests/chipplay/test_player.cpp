@@ -474,9 +474,6 @@ TEST(PlayerTimes, EntriesWithoutTitleOrWithAnUnwritableOne)
     EXPECT_EQ(r.ui->records.size(), 1u);
 }
 
-// A disk that fills up in the middle of a recording: the tick whose block
-// does not fit ends the recording with -3 (never "finished"), the file keeps
-// correct sizes for what it holds and the song plays on.
 // A device that takes more than a tick's worth at a time (late ticks on a
 // busy machine) still gets a recording of the song's body and fade, no
 // more: the blocks end where the body and the fade end.
@@ -497,11 +494,14 @@ TEST(PlayerRecord, ARecordingEndsWithItsFadeWhateverTheDeviceTakes)
     ASSERT_GE(wav.size(), 44u);
     const size_t frames = (wav.size() - 44) / 4, want = 44100 * 500 / 1000;   // body 300 ms, fade 200 ms
     EXPECT_GE(frames, want);
-    // A block may come out a frame longer (the machine stands a microsecond
-    // past its span; see below): a frame a block at most.
-    EXPECT_LE(frames, want + 20);
+    // The body's and the fade's last blocks may each take the frame in which
+    // the machine stands, a microsecond past their end.
+    EXPECT_LE(frames, want + 2);
 }
 
+// A disk that fills up in the middle of a recording: the tick whose block
+// does not fit ends the recording with -3 (never "finished"), the file keeps
+// correct sizes for what it holds and the song plays on.
 TEST(PlayerRecord, ShortWriteEndsTheRecordingWithItsError)
 {
     TestDir dir;
@@ -674,26 +674,17 @@ double WindowDb(const std::string& wav, size_t w)
 }
 
 // A recording made with a device that takes whole 441-frame blocks from
-// machine time 0, against songrender's WAV of the same song.
-//
-// They agree byte for byte until the player first renders a frame ahead of
-// its machine. Both advance the machine 10 ms at a time, but the player (as
-// it must: the device's request is a span of time) runs the machine by a
-// span from where it stands and renders everything due, while songrender
-// runs it to the exact time of its next frame and cuts each render at the
-// step. The Z80 ends a slice with the instruction that crosses the span's
-// end, so now and then the machine stands a microsecond past it; the
-// render rounds that up to a 442nd frame, made before the machine has
-// reached its end. A register write that falls in such a frame sounds a
-// frame later than in songrender, and a tone keeps that offset of its
-// phase: the two then differ at waveform edges, by a frame, while their
-// loudness over time stays the same. Run to the same frame times (as a
-// trial of this test did) the player's samples equal songrender's exactly.
+// machine time 0 is songrender's WAV of the same song, byte for byte. The
+// two cut the time apart: the player (as it must: the device's request is a
+// span of time) runs the machine by a span from where it stands, and the Z80
+// ends a slice with the instruction that crosses the span's end, so now and
+// then the machine stands a microsecond past it; songrender runs it to the
+// exact time of its next frame and cuts each render at the step. The sound
+// follows the machine's time all the same: a register write sounds from the
+// frame of its moment, whatever render that frame falls into.
 TEST(PlayerRecord, RecordingMatchesSongrender)
 {
     TestDir dir;
-    size_t exactFrames = 0;
-    size_t longBlocks = 0;
     {
         Rig r;
         ASSERT_TRUE(r.start());   // the first fill takes nothing: machine time stays 0
@@ -704,40 +695,29 @@ TEST(PlayerRecord, RecordingMatchesSongrender)
         ASSERT_FALSE(r.ui->records.empty());
         EXPECT_EQ(r.ui->records.back(), UserInterface::RECORD_FINISHED);
         EXPECT_EQ(r.player->getState(), Player::STATE_STOP);
-        // Up to and with the first block that came out a frame longer.
-        bool ahead = false;
-        for (int32_t frames : r.ui->device.blocks) {
-            if (!ahead) exactFrames += static_cast<size_t>(frames);
-            if (frames != kBlock) {
-                ahead = true;
-                longBlocks++;
-            }
-        }
     }
+    // The last block may take the frame in which the machine stands, a
+    // microsecond past the end.
     const std::string mine = ReadAll(dir.file("player.wav"));
-    ASSERT_EQ(mine.size(), 44 + (201 * kBlock + longBlocks) * 4);
+    ASSERT_GE(mine.size(), 44 + 201 * kBlock * 4);
+    ASSERT_LE(mine.size(), 44 + (201 * kBlock + 1) * 4);
 
     ProgramResult run = RunProgram(HostPath(SONGRENDER), {HostPath(PhasesDir()), "9", "2.01", "songrender.wav"});
     ASSERT_EQ(run.exitCode, 0) << run.err;
     const std::string theirs = ReadAll(dir.file("songrender.wav"));
     ASSERT_EQ(theirs.size(), 44 + 201 * kBlock * 4);
-
-    // The header's sizes differ by the extra frames; the format is the same.
-    EXPECT_EQ(mine.substr(8, 32), theirs.substr(8, 32));
-    const size_t same = std::min(exactFrames, mine.size());
-    EXPECT_EQ(mine.substr(44, 4 * same), theirs.substr(44, 4 * same)) << "the first " << same << " frames";
-    EXPECT_GT(exactFrames, 2u * kBlock) << "the song's start is compared";
-
-    // The same song throughout: every 20 ms of the recording is as loud as
-    // songrender's within 1 dB, and there is sound.
-    size_t loud = 0;
-    for (size_t w = 0; w < 201 * kBlock / 882; w++) {
-        const double a = WindowDb(mine, w), b = WindowDb(theirs, w);
-        if (b > -90) {
-            loud++;
-            EXPECT_NEAR(a, b, 1.0) << "window " << w;
+    EXPECT_EQ(mine.substr(8, 32), theirs.substr(8, 32)) << "the same format";
+    for (size_t at = 44; at < theirs.size(); at += 4) {
+        if (mine.compare(at, 4, theirs, at, 4) != 0) {
+            ADD_FAILURE() << "the recording differs from songrender's first at frame " << (at - 44) / 4;
+            break;
         }
     }
+
+    // And the song sounds: most 20-ms windows are not silent.
+    size_t loud = 0;
+    for (size_t w = 0; w < 201 * kBlock / 882; w++)
+        if (WindowDb(mine, w) > -90) loud++;
     EXPECT_GT(loud, 90u);
 }
 

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <string>
@@ -88,6 +89,52 @@ TEST(VmStreams, ARegisterWriteSplitsTheOutputAtItsExactFrame)
     EXPECT_EQ(chip.calls, 2) << "generate calls: up to the write, then after the slice";
 }
 
+// A chip written every 7919 us over a second sounds each write from the
+// frame of its machine time, however the player cuts the time into runs and
+// renders and however far the CPU overshoots each slice: frames are counted
+// from one timeline, not from each render, so no rounding piles up.
+TEST(VmStreams, WritesLandOnTheirFrameHoweverTheTimeIsCut)
+{
+    struct Cutting {
+        const char* name;
+        std::vector<int32_t> ticks;   // frames the device takes, the last repeats
+        int64_t overshoot;
+    };
+    const Cutting cuttings[] = {
+        {"one run", {44100}, 0},
+        {"32-ms ticks", {1411, 1411, 1411, 1411, 1412}, 37},
+        {"10-ms periods", {441}, 5},
+        {"a full buffer, then uneven ticks", {11289, 1323, 1764, 97, 2000, 1, 1411}, 37},
+    };
+    const int64_t kFirst = 1000, kEvery = 7919;
+    const int kWrites = 120;
+    for (const Cutting& c : cuttings) {
+        TestSystemScope sys;
+        VM vm;
+        FakeCpu cpu;
+        cpu.overshoot = c.overshoot;
+        vm.setCpu(&cpu);
+        FakeChip chip(&vm, 3, 0, 0);
+        for (int k = 1; k <= kWrites; k++)
+            cpu.events.insert({(kFirst + (k - 1) * kEvery) * 4, [&chip, k] { chip.write(100 * k, -100 * k); }});
+        std::vector<int32_t> sound, block(2 * 88200);
+        for (size_t i = 0; sound.size() < 2 * 44100; i++) {
+            vm.run(vm.samplesToTime(c.ticks[std::min(i, c.ticks.size() - 1)], 44100));
+            int32_t got = 0;
+            ASSERT_TRUE(vm.render(block.data(), 88200, &got));
+            sound.insert(sound.end(), block.begin(), block.begin() + 2 * got);
+        }
+        for (int k = 1; k <= kWrites; k++) {
+            // The write at t sounds from frame ceil(t x 44100 / 1000000) on.
+            const int64_t t = kFirst + (k - 1) * kEvery;
+            const size_t at = static_cast<size_t>((t * 44100 + 999999) / 1000000);
+            ASSERT_EQ(sound[2 * at], 100 * k) << c.name << ": write " << k << " at " << t << " us, frame " << at;
+            ASSERT_EQ(sound[2 * at - 2], 100 * (k - 1)) << c.name << ": the frame before write " << k;
+        }
+        EXPECT_TRUE(sys->assertions().empty()) << c.name;
+    }
+}
+
 TEST(VmMix, StreamsAddUpAndAreClampedTo16Bits)
 {
     TestSystemScope sys;
@@ -104,7 +151,9 @@ TEST(VmMix, StreamsAddUpAndAreClampedTo16Bits)
     b.left = -10000;
     b.right = 10000;
     vm.run(1000);
+    out = Output();
     Render(vm, out);
+    EXPECT_EQ(out.written, 44) << "2 ms are 88.2 frames, 89 from the start";
     EXPECT_EQ(out.left(0), 20000);
     EXPECT_EQ(out.right(0), -20000);
     EXPECT_EQ(out.samples[2 * out.written], 0x55555555) << "written past the frames rendered";

@@ -67,7 +67,8 @@ TEST(Playrun, RecordingSoundsLikeSongrendersRender)
     // Body and fade: 4 s, give or take two ticks.
     EXPECT_NEAR(static_cast<double>(rec.size() / 2), 4.0 * kRate, 2.0 * kTickFrames);
 
-    // Both start the song at the machine's time 0.
+    // The driver starts the song at its first timer tick after the play; the
+    // player's machine has run before, so its timer stands elsewhere.
     size_t recStart = FirstSound(rec), refStart = FirstSound(ref);
     ASSERT_LT(refStart, static_cast<size_t>(kRate));
     EXPECT_NEAR(static_cast<double>(recStart), static_cast<double>(refStart), 2.0 * kTickFrames);
@@ -78,24 +79,19 @@ TEST(Playrun, RecordingSoundsLikeSongrendersRender)
     size_t body = (3 * kRate - refStart) / kWindow - 1;
     ASSERT_GE(a.size(), body);
     ASSERT_GE(b.size(), body);
-    // Windows in which a note starts or ends, in either recording, are left
-    // out: the player renders in blocks of whatever the device takes, so an
-    // edge may fall a few samples apart from songrender's (the offset below
-    // says how far), sometimes into the next window.
-    auto steady = [](const std::vector<double>& e, size_t w) {
-        return std::fabs(e[w] - e[w - 1]) <= 3 && std::fabs(e[w + 1] - e[w]) <= 3;
-    };
+    // Every window, the edges of the notes too: the player renders in blocks
+    // of whatever the device takes, and the sound must not drift from the
+    // machine's time by one frame a block.
     int compared = 0;
-    for (size_t w = 1; w + 1 < body; w++) {
+    for (size_t w = 0; w < body; w++) {
         if (a[w] < -60 && b[w] < -60) continue;   // silence on both sides
-        if (!steady(a, w) || !steady(b, w)) continue;
         compared++;
         EXPECT_NEAR(a[w], b[w], 1.0) << "20-ms window " << w << " after the first sound (offset "
                                      << static_cast<long>(recStart) - static_cast<long>(refStart) << " frames)";
     }
-    std::printf("%d steady windows compared, start offset %ld frames\n", compared,
+    std::printf("%d windows compared, start offset %ld frames\n", compared,
                 static_cast<long>(recStart) - static_cast<long>(refStart));
-    EXPECT_GT(compared, 60);   // most of the body, not just its silences and edges
+    EXPECT_GT(compared, 100);   // most of the body, not just its silences
 }
 
 TEST(Playrun, AnErrorDuringPlayReachesEveryOutputAndTheRunEnds)
