@@ -135,13 +135,8 @@ protected:
         VirtualFreeEx(process, remote, 0, MEM_RELEASE);
         POINT p = {(r.left + r.right) / 2, (r.top + r.bottom) / 2};
         ClientToScreen(list, &p);
-        SetCursorPos(p.x, p.y);
-        Sleep(100);
-        for (int i = 0; i < 2; i++) {
-            mouse_event(MOUSEEVENTF_LEFTDOWN, 0, 0, 0, 0);
-            mouse_event(MOUSEEVENTF_LEFTUP, 0, 0, 0, 0);
-            Sleep(50);
-        }
+        ClickAt(p.x, p.y, 2);
+        Sleep(50);
         // Away from the controls, so no button shows its hover face.
         SetCursorPos(0, 700);
     }

@@ -1,6 +1,7 @@
 // The crash report: a child program faults for real (on a worker thread)
 // and the test reads the chipplay-error.log it leaves behind.
 #include "testdir.h"
+#include "winprobe.h"
 
 #include <windows.h>
 
@@ -38,7 +39,7 @@ Crash RunProbe(const std::string& mode, const TestDir& dir)
     Crash c;
     std::vector<char> line(cmd.begin(), cmd.end());
     line.push_back('\0');
-    BOOL ok = CreateProcessA(exe.c_str(), line.data(), nullptr, nullptr, TRUE, 0, nullptr, dir.path().c_str(), &si, &pi);
+    BOOL ok = Probe_CreateProcess(exe.c_str(), line.data(), TRUE, 0, dir.path().c_str(), &si, &pi);
     CloseHandle(err);
     EXPECT_TRUE(ok) << cmd;
     if (!ok) return c;

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "reg.h"
+#include "winprobe.h"
 
 namespace {
 
@@ -79,7 +80,7 @@ TEST_F(Registry, ValuesWrittenByWineRegAreRead)
     si.cb = sizeof(si);
     PROCESS_INFORMATION pi = {};
     char cmd[] = "reg.exe add HKLM\\SOFTWARE\\tiv /v apppath /d C:\\fromreg\\ /f";
-    ASSERT_TRUE(CreateProcessA(nullptr, cmd, nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi));
+    ASSERT_TRUE(Probe_CreateProcess(nullptr, cmd, FALSE, 0, nullptr, &si, &pi));
     WaitForSingleObject(pi.hProcess, 60000);
     CloseHandle(pi.hThread);
     CloseHandle(pi.hProcess);

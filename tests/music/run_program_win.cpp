@@ -63,15 +63,17 @@ ProgramResult RunProgram(const std::string& exe, const std::vector<std::string>&
     PROCESS_INFORMATION pi = {};
     std::vector<char> cmd(line.begin(), line.end());
     cmd.push_back(0);
-    BOOL ok = CreateProcessA(exe.c_str(), cmd.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW, nullptr, nullptr,
-                             &si, &pi);
+    BOOL ok = Probe_CreateProcess(exe.c_str(), cmd.data(), TRUE, CREATE_NO_WINDOW, nullptr, &si, &pi);
+    const DWORD startError = ok ? 0 : GetLastError();
     CloseHandle(out);
     CloseHandle(err);
+    bool ended = false;
     if (ok) {
         DWORD code = static_cast<DWORD>(-1);
         if (WaitForSingleObject(pi.hProcess, 60000) == WAIT_OBJECT_0) {
             GetExitCodeProcess(pi.hProcess, &code);
             r.exitCode = static_cast<int>(code);
+            ended = true;
         } else {
             TerminateProcess(pi.hProcess, 1);
             WaitForSingleObject(pi.hProcess, 5000);
@@ -81,6 +83,9 @@ ProgramResult RunProgram(const std::string& exe, const std::vector<std::string>&
     }
     r.out = ReadAll(outPath);
     r.err = ReadAll(errPath);
+    // Why there is no exit code, for the failure's message.
+    if (!ok) r.err += "(the program did not start: error " + std::to_string(startError) + ")";
+    else if (!ended) r.err += "(the program did not end within a minute)";
     return r;
 }
 

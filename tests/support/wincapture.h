@@ -20,7 +20,8 @@ struct Capture {
 
 // "#rrggbb"
 std::string Hex(COLORREF c);
-// A real click of the left button at a point of the screen.
-void ClickAt(int x, int y);
+// A real click (or nClicks of them: 2 is a double-click) of the left button
+// at a point of the screen; the pointer is left there.
+void ClickAt(int x, int y, int nClicks = 1);
 // The window's child of that class (and id, when not -1), or null.
 HWND Child(HWND hMain, const char* cls, int id = -1);

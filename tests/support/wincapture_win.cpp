@@ -104,15 +104,51 @@ std::string Hex(COLORREF c)
     return s;
 }
 
-void ClickAt(int x, int y)
+namespace {
+
+// Puts the pointer at the point and waits until it stays there. A window that
+// has just appeared or been raised under the pointer is told where the
+// pointer was then; its program, late on a busy machine, hands that old
+// position on afterwards and moves the pointer back. Its handlers read the
+// pointer when the click reaches them, so it has to stay put.
+void SettlePointer(int x, int y)
 {
-    SetCursorPos(x, y);
-    Sleep(100);
-    INPUT in[2] = {};
-    in[0].type = in[1].type = INPUT_MOUSE;
-    in[0].mi.dwFlags = MOUSEEVENTF_LEFTDOWN;
-    in[1].mi.dwFlags = MOUSEEVENTF_LEFTUP;
-    SendInput(2, in, sizeof(INPUT));
+    int nStill = 0;
+    for (int i = 0; i < 100 && nStill < 3; i++) {
+        POINT at = {};
+        if (GetCursorPos(&at) && at.x == x && at.y == y) {
+            nStill++;
+        } else {
+            SetCursorPos(x, y);
+            nStill = 0;
+        }
+        Sleep(50);
+    }
+}
+
+}  // namespace
+
+void ClickAt(int x, int y, int nClicks)
+{
+    SettlePointer(x, y);
+    // Each press and release carries the point itself, so a late position
+    // handed on between them cannot move the click elsewhere.
+    const LONG ax = static_cast<LONG>((static_cast<LONGLONG>(x) * 65536 + GetSystemMetrics(SM_CXSCREEN) - 1) /
+                                      GetSystemMetrics(SM_CXSCREEN));
+    const LONG ay = static_cast<LONG>((static_cast<LONGLONG>(y) * 65536 + GetSystemMetrics(SM_CYSCREEN) - 1) /
+                                      GetSystemMetrics(SM_CYSCREEN));
+    for (int n = 0; n < nClicks; n++) {
+        INPUT in[2] = {};
+        for (int i = 0; i < 2; i++) {
+            in[i].type = INPUT_MOUSE;
+            in[i].mi.dx = ax;
+            in[i].mi.dy = ay;
+            in[i].mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE |
+                               (i == 0 ? MOUSEEVENTF_LEFTDOWN : MOUSEEVENTF_LEFTUP);
+        }
+        SendInput(2, in, sizeof(INPUT));
+        if (n + 1 < nClicks) Sleep(50);
+    }
 }
 
 HWND Child(HWND hMain, const char* cls, int id)

@@ -23,6 +23,13 @@ std::string Probe_MessageBoxText(HWND hDlg);
 // Presses a dialog's button (IDOK, IDCANCEL, ...).
 void Probe_PressButton(HWND hDlg, int nId);
 
+// CreateProcessA for the programs a test starts. On a loaded machine Wine
+// now and then fails to bring a new process up at all (ERROR_INTERNAL_ERROR,
+// before the program ran any code of its own): that is the bench's failure,
+// not the program's, so the start is tried again and the test's output says
+// so. Any other error is returned at once.
+BOOL Probe_CreateProcess(const char* exe, char* cmdLine, BOOL bInheritHandles, DWORD dwFlags, const char* dir,
+                         STARTUPINFOA* si, PROCESS_INFORMATION* pi);
 // Runs a program (command line as given, in the folder), returns its process
 // handle or null. Waits for it with Probe_WaitExit: its exit code, or -1 on timeout.
 HANDLE Probe_Start(const std::string& exe, const std::string& cmdLine, const std::string& dir);

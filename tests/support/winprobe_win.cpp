@@ -2,6 +2,8 @@
 
 #include <tlhelp32.h>
 
+#include <cstdio>
+#include <cstring>
 #include <utility>
 #include <vector>
 
@@ -115,6 +117,25 @@ void Probe_PressButton(HWND hDlg, int nId)
     PostMessageA(hDlg, WM_COMMAND, MAKEWPARAM(nId, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(hDlg, nId)));
 }
 
+BOOL Probe_CreateProcess(const char* exe, char* cmdLine, BOOL bInheritHandles, DWORD dwFlags, const char* dir,
+                         STARTUPINFOA* si, PROCESS_INFORMATION* pi)
+{
+    // CreateProcessA may write into the command line: each try gets it whole.
+    const std::string line = cmdLine != nullptr ? cmdLine : "";
+    for (int nTry = 1;; nTry++) {
+        if (CreateProcessA(exe, cmdLine, nullptr, nullptr, bInheritHandles, dwFlags, nullptr, dir, si, pi)) return TRUE;
+        const DWORD dwError = GetLastError();
+        if (dwError != ERROR_INTERNAL_ERROR || nTry == 3) {
+            SetLastError(dwError);
+            return FALSE;
+        }
+        std::fprintf(stderr, "probe: Wine could not start %s (error %lu); starting it again\n",
+                     exe != nullptr ? exe : line.c_str(), static_cast<unsigned long>(dwError));
+        if (cmdLine != nullptr) std::memcpy(cmdLine, line.c_str(), line.size() + 1);
+        Sleep(200);
+    }
+}
+
 HANDLE Probe_Start(const std::string& exe, const std::string& cmdLine, const std::string& dir)
 {
     STARTUPINFOA si = {};
@@ -122,8 +143,7 @@ HANDLE Probe_Start(const std::string& exe, const std::string& cmdLine, const std
     PROCESS_INFORMATION pi = {};
     std::vector<char> cmd(cmdLine.begin(), cmdLine.end());
     cmd.push_back('\0');
-    if (!CreateProcessA(exe.c_str(), cmd.data(), nullptr, nullptr, FALSE, 0, nullptr,
-                        dir.empty() ? nullptr : dir.c_str(), &si, &pi)) {
+    if (!Probe_CreateProcess(exe.c_str(), cmd.data(), FALSE, 0, dir.empty() ? nullptr : dir.c_str(), &si, &pi)) {
         return nullptr;
     }
     CloseHandle(pi.hThread);
