@@ -3,7 +3,6 @@
 #include <tlhelp32.h>
 
 #include <cstdio>
-#include <cstring>
 #include <utility>
 #include <vector>
 
@@ -120,8 +119,6 @@ void Probe_PressButton(HWND hDlg, int nId)
 BOOL Probe_CreateProcess(const char* exe, char* cmdLine, BOOL bInheritHandles, DWORD dwFlags, const char* dir,
                          STARTUPINFOA* si, PROCESS_INFORMATION* pi)
 {
-    // CreateProcessA may write into the command line: each try gets it whole.
-    const std::string line = cmdLine != nullptr ? cmdLine : "";
     for (int nTry = 1;; nTry++) {
         if (CreateProcessA(exe, cmdLine, nullptr, nullptr, bInheritHandles, dwFlags, nullptr, dir, si, pi)) return TRUE;
         const DWORD dwError = GetLastError();
@@ -130,8 +127,7 @@ BOOL Probe_CreateProcess(const char* exe, char* cmdLine, BOOL bInheritHandles, D
             return FALSE;
         }
         std::fprintf(stderr, "probe: Wine could not start %s (error %lu); starting it again\n",
-                     exe != nullptr ? exe : line.c_str(), static_cast<unsigned long>(dwError));
-        if (cmdLine != nullptr) std::memcpy(cmdLine, line.c_str(), line.size() + 1);
+                     exe != nullptr ? exe : cmdLine, static_cast<unsigned long>(dwError));
         Sleep(200);
     }
 }
