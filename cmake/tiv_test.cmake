@@ -1,4 +1,4 @@
-# tiv_add_gtest(<name> SOURCES ... [LIBS ...] [LOCK <resource>...] [PTRWIDTH])
+# tiv_add_gtest(<name> SOURCES ... [LIBS ...] [PTRWIDTH])
 # One test program; every TEST in it becomes its own CTest entry, so the CTest
 # output lists each test by name. Windows test programs run under Wine
 # through the toolchain's emulator (tools/wine-run, inside tools/bench.sh).
@@ -13,13 +13,10 @@
 set(TIV_GTEST_SKIPPED "\\[  SKIPPED \\]")
 
 function(tiv_add_gtest name)
-  cmake_parse_arguments(T "PTRWIDTH" "" "SOURCES;LIBS;LOCK" ${ARGN})
+  cmake_parse_arguments(T "PTRWIDTH" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE tiv_test_support ${T_LIBS} GTest::gtest_main)
   gtest_add_tests(TARGET ${name} SOURCES ${T_SOURCES} TEST_LIST added)
-  if(T_LOCK)
-    set_tests_properties(${added} PROPERTIES RESOURCE_LOCK "${T_LOCK}")
-  endif()
   set_tests_properties(${added} PROPERTIES TIMEOUT 300 SKIP_REGULAR_EXPRESSION "${TIV_GTEST_SKIPPED}")
   if(T_PTRWIDTH)
     set_tests_properties(${added} PROPERTIES LABELS ptrwidth)
@@ -44,19 +41,14 @@ math(EXPR tiv_net_a "1 + 0x${tiv_net_a} % 254")
 math(EXPR tiv_net_b "0x${tiv_net_b}")
 set(TIV_TEST_NET "127.${tiv_net_a}.${tiv_net_b}")
 
-# tiv_add_standin(<group> <host> <site file> <addr var> <dir var>)
-# The stand-in service of one group of tests on ${TIV_TEST_NET}.<host>, port 80:
-# the tests <group>.StandinStart and <group>.StandinStop, the fixture
-# standin<host>, and in the caller's scope its address and its folder
-# (site.txt, root/, req.log).
-function(tiv_add_standin group host site addr_var dir_var)
-  set(addr "${TIV_TEST_NET}.${host}")
-  set(dir ${CMAKE_CURRENT_BINARY_DIR}/standin-${host})
-  set(ctl ${PROJECT_SOURCE_DIR}/tests/service/standin_ctl.sh)
-  add_test(NAME ${group}.StandinStart COMMAND bash ${ctl} start ${TIV_STANDIN} ${addr} ${dir} ${site})
-  add_test(NAME ${group}.StandinStop COMMAND bash ${ctl} stop ${dir})
-  set_tests_properties(${group}.StandinStart PROPERTIES FIXTURES_SETUP standin${host})
-  set_tests_properties(${group}.StandinStop PROPERTIES FIXTURES_CLEANUP standin${host})
-  set(${addr_var} ${addr} PARENT_SCOPE)
-  set(${dir_var} ${dir} PARENT_SCOPE)
+# tiv_use_standin(<site file> <test>...)
+# Each of these tests gets a stand-in service of its own: the test runner
+# (tools/wine-run, or a test script through tools/bench-slot.sh) starts one
+# from a fresh folder (site.txt, root/, req.log) for the test's run alone, on
+# port 80 of its bench slot's own address in ${TIV_TEST_NET}, and hands the
+# test TIV_STANDIN_ADDR and TIV_STANDIN_DIR. No two tests share a stand-in,
+# so none waits for another's.
+function(tiv_use_standin site)
+  set_property(TEST ${ARGN} APPEND PROPERTY ENVIRONMENT
+               "TIV_STANDIN_SITE=${site}" "TIV_STANDIN_BIN=${TIV_STANDIN}" "TIV_STANDIN_NET=${TIV_TEST_NET}")
 endfunction()

@@ -28,3 +28,30 @@ bench_take_slot() {
     sleep 0.2
   done
 }
+
+# A stand-in of the service for one run (the test's CTest entry names its
+# site: tiv_use_standin in cmake/tiv_test.cmake):
+#
+#   bench_start_standin  where TIV_STANDIN_SITE is set, starts a stand-in
+#                        from a fresh folder on port 80 of the slot's own
+#                        address (TIV_STANDIN_NET.<100 + slot>) and exports
+#                        TIV_STANDIN_ADDR and TIV_STANDIN_DIR
+#   bench_stop_standin   stops it and waits until it has let go of its port
+#
+# One slot runs one program at a time, so the address and folder are the
+# run's alone: tests that read the stand-in's request log or put packs in
+# its folder never wait for each other.
+bench_start_standin() {
+  [ -n "${TIV_STANDIN_SITE:-}" ] || return 0
+  [ -n "${TIV_BENCH_POOL:-}" ] || { echo "bench: a stand-in needs the bench's pool (tools/bench.sh)" >&2; return 1; }
+  local slot=${TIV_BENCH_SLOT:-0}
+  [ "$slot" -lt 150 ] || { echo "bench: slot $slot has no stand-in address of its own (150 at most)" >&2; return 1; }
+  export TIV_STANDIN_ADDR=$TIV_STANDIN_NET.$((100 + slot))
+  export TIV_STANDIN_DIR=$TIV_BENCH_POOL/$slot/standin
+  bash "$(dirname "${BASH_SOURCE[0]}")/../tests/service/standin_ctl.sh" start \
+    "$TIV_STANDIN_BIN" "$TIV_STANDIN_ADDR" "$TIV_STANDIN_DIR" "$TIV_STANDIN_SITE" 9>&-
+}
+bench_stop_standin() {
+  [ -n "${TIV_STANDIN_DIR:-}" ] || return 0
+  bash "$(dirname "${BASH_SOURCE[0]}")/../tests/service/standin_ctl.sh" stop "$TIV_STANDIN_DIR"
+}

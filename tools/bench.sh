@@ -63,6 +63,11 @@ cleanup() {
     WINEPREFIX=$d wineserver -k >/dev/null 2>&1
   done
   for p in "${pids[@]}"; do kill "$p" 2>/dev/null; wait "$p" 2>/dev/null; done
+  # A stand-in whose test runner was killed (a test's time-out) is left
+  # running: stop it with the slot.
+  for d in "${pool:-/nonexistent}"/*/standin; do
+    [ -d "$d" ] && bash "$here/../tests/service/standin_ctl.sh" stop "$d"
+  done
   for f in "${tmp_files[@]}"; do rm -rf "$f"; done
 }
 servers=()

@@ -26,12 +26,7 @@
 
 namespace {
 
-std::string EnvVar(const char* n)
-{
-    const char* v = std::getenv(n);
-    return v ? v : "";
-}
-std::string SitePath(const std::string& rel) { return Probe_HostPath(EnvVar("TIV_STANDIN_DIR") + "/" + rel); }
+std::string SitePath(const std::string& rel) { return Probe_HostPath(Probe_StandinDir() + "/" + rel); }
 
 // How many GETs of the path the stand-in has logged.
 int Gets(const std::string& path)
@@ -132,7 +127,7 @@ HRESULT Navigate(IWebBrowser2* pWeb, const std::string& url)
     return hr;
 }
 
-std::string PageUrl(const std::string& path) { return "http://" + EnvVar("TIV_STANDIN_ADDR") + path; }
+std::string PageUrl(const std::string& path) { return "http://" + Probe_StandinAddr() + path; }
 
 void WritePage(const std::string& name, const std::string& title)
 {
@@ -147,7 +142,7 @@ void WritePage(const std::string& name, const std::string& title)
 // thread keeps running its message loop.
 TEST(AxHost, BrowserPaneNavigatesOnceToItsPage)
 {
-    ASSERT_FALSE(EnvVar("TIV_STANDIN_DIR").empty()) << "runs under the stand-in fixture";
+    ASSERT_FALSE(Probe_StandinDir().empty()) << "runs with a stand-in of its own";
     WritePage("news.html", "新製品のお知らせ");
     Host host;
     HWND pane = host.Pane("Shell.Explorer.2");
@@ -185,7 +180,7 @@ void CALLBACK CountTick(HWND, UINT, UINT_PTR, DWORD) { g_ticks++; }
 // can be destroyed in the middle of it.
 TEST(AxHost, SlowPageDoesNotHoldTheUiThread)
 {
-    ASSERT_FALSE(EnvVar("TIV_STANDIN_DIR").empty()) << "runs under the stand-in fixture";
+    ASSERT_FALSE(Probe_StandinDir().empty()) << "runs with a stand-in of its own";
     Host host;
     HWND pane = host.Pane("Shell.Explorer.2");
     ASSERT_NE(pane, nullptr);

@@ -25,12 +25,6 @@
 
 namespace {
 
-std::string Env(const char* name)
-{
-    const char* v = std::getenv(name);
-    return v != nullptr ? v : "";
-}
-
 bool Exists(const std::string& p) { return GetFileAttributesA(p.c_str()) != INVALID_FILE_ATTRIBUTES; }
 
 std::string Today()
@@ -155,8 +149,8 @@ struct Flow : ::testing::Test {
 
     void SetUp() override
     {
-        addr = Env("TIV_STANDIN_ADDR");
-        site = Env("TIV_STANDIN_DIR");
+        addr = Probe_StandinAddr();
+        site = Probe_StandinDir();
         if (addr.empty()) GTEST_SKIP() << "no stand-in service";
         site = Probe_HostPath(site) + "\\";
         app = dir.path() + "app\\";

@@ -702,13 +702,15 @@ TEST_F(Launcher, SaleModesShowTheSplashAtItsSizeInTheMiddleOfTheScreen)
 }
 
 // A row picked in the real program: its capture is asked of the service once
-// (the stand-in on STANDIN_ADDR) and lands in the image cache; the row shows the
+// (the test's own stand-in) and lands in the image cache; the row shows the
 // placeholder until it is there, then the capture.
 TEST_F(Launcher, PickingARowFetchesItsCaptureOnceAndShowsItAfterThePlaceholder)
 {
-    const std::string site = Probe_HostPath(STANDIN_DIR) + "\\";
-    WriteAll(app + "env.bin", Inverted("[TITLENAME]\r\nテストの館\r\n[CGITOPPAGE]\r\n" STANDIN_ADDR "\r\n"
-                                       "[IMAGEWEBPAGE]\r\nhttp://" STANDIN_ADDR "/image/\r\n"
+    const std::string addr = Probe_StandinAddr();
+    ASSERT_FALSE(addr.empty()) << "runs with a stand-in of its own";
+    const std::string site = Probe_HostPath(Probe_StandinDir()) + "\\";
+    WriteAll(app + "env.bin", Inverted("[TITLENAME]\r\nテストの館\r\n[CGITOPPAGE]\r\n" + addr + "\r\n"
+                                       "[IMAGEWEBPAGE]\r\nhttp://" + addr + "/image/\r\n"
                                        "[IMAGE_CONTENTSLIST_CONTENTS_UNDERCONSTRUCT]\r\nunderconstruct.bmp\r\n"));
     CreateDirectoryA((app + "cache").c_str(), nullptr);
     WriteAll(app + "cache\\underconstruct.bmp", ReadAll(std::string(SKIN_DIR) + "/underconstruct.bmp"));

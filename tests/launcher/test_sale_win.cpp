@@ -22,12 +22,6 @@
 
 namespace {
 
-std::string Env(const char* name)
-{
-    const char* v = std::getenv(name);
-    return v != nullptr ? v : "";
-}
-
 // A member's store of n downloadable games (content ids C0000...).
 StoreContents Games(int n)
 {
@@ -45,8 +39,8 @@ struct SaleStart : ::testing::Test {
 
     void SetUp() override
     {
-        addr = Env("TIV_STANDIN_ADDR");
-        site = Env("TIV_STANDIN_DIR");
+        addr = Probe_StandinAddr();
+        site = Probe_StandinDir();
         if (addr.empty()) GTEST_SKIP() << "no stand-in service";
         app = dir.path() + "app\\";
         cnt = app + "contents\\";

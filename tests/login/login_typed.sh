@@ -9,13 +9,18 @@
 # Checks: LOGIN is drawn differently while held, the login ends by itself,
 # the member's REG.DAT exists and the launcher (a recorder) was started with
 # its quoted path in the application folder, whose path holds a blank.
-# Run inside tools/bench.sh:  login_typed.sh <login.exe> <recorder.exe> <art dir> <127.0.0.N> <out dir>
+# Run inside tools/bench.sh, with a stand-in site named (TIV_STANDIN_SITE):
+#   login_typed.sh <login.exe> <recorder.exe> <art dir> <out dir>
 set -euo pipefail
-login=$1 recorder=$2 art=$3 addr=$4 out=$5
+login=$1 recorder=$2 art=$3 out=$4
 tools=$(cd "$(dirname "$0")/../../tools" && pwd)
-# A slot of the bench's own: its display, prefix and registry for this run.
+# A slot of the bench's own: its display, prefix and registry for this run,
+# and a stand-in service of its own.
 . "$tools/bench-slot.sh"
 bench_take_slot
+trap bench_stop_standin EXIT
+bench_start_standin
+addr=${TIV_STANDIN_ADDR:?runs with a stand-in site named in TIV_STANDIN_SITE}
 rm -rf "$out" && mkdir -p "$out/typed app/contents"
 app="$out/typed app"
 win_app="Z:$(printf '%s' "$app" | tr / '\\')\\"
@@ -27,7 +32,7 @@ reg() { wine reg add 'HKLM\SOFTWARE\tiv' /v "$1" /d "$2" /f >/dev/null 2>&1; }
 unreg() { wine reg delete 'HKLM\SOFTWARE\tiv' /v "$1" /f >/dev/null 2>&1 || true; }
 reg apppath "$win_app"; reg cntpath "${win_app}contents\\"; reg skin skin.bin
 login_pid=
-cleanup() { [ -n "$login_pid" ] && kill "$login_pid" 2>/dev/null; unreg apppath; unreg cntpath; unreg skin; }
+cleanup() { [ -n "$login_pid" ] && kill "$login_pid" 2>/dev/null; unreg apppath; unreg cntpath; unreg skin; bench_stop_standin; }
 trap cleanup EXIT
 fail() { echo "login_typed: $*" >&2; exit 1; }
 shot() { import -window root "$out/$1"; }

@@ -24,12 +24,6 @@
 
 namespace {
 
-std::string Env(const char* name)
-{
-    const char* v = std::getenv(name);
-    return v != nullptr ? v : "";
-}
-
 std::string Pack(const std::string& name, const std::string& bytes)
 {
     CpdFile c;
@@ -75,7 +69,7 @@ bool Answer(const char* caption, const std::string& text, std::vector<std::strin
 
 TEST(ClosingRun, LoginLauncherUpdaterThenTheUninstallerKeepsExactlyTheInstalledFiles)
 {
-    std::string addr = Env("TIV_STANDIN_ADDR"), site = Env("TIV_STANDIN_DIR");
+    std::string addr = Probe_StandinAddr(), site = Probe_StandinDir();
     if (addr.empty()) GTEST_SKIP() << "no stand-in service";
     TestDir dir;
     TivKeyForTest reg;

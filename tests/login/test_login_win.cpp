@@ -42,12 +42,6 @@ const char kLogin117[] = "サーバー側にてエラーが発生いたしまし
 const char kLogin118[] = "エラーが発生いたしました。。\n処理を中止します(LOGIN:118)。";
 const char kEmpty[] = "入力したアカウント、パスワードのどちらかが指定されておりません。\nもう一度入力して下さい。";
 
-std::string Env(const char* name)
-{
-    const char* v = std::getenv(name);
-    return v != nullptr ? v : "";
-}
-
 std::string Today()
 {
     SYSTEMTIME st;
@@ -82,8 +76,8 @@ struct LoginTest : ::testing::Test {
 
     void SetUp() override
     {
-        addr = Env("TIV_STANDIN_ADDR");
-        site = Env("TIV_STANDIN_DIR");
+        addr = Probe_StandinAddr();
+        site = Probe_StandinDir();
         if (addr.empty()) GTEST_SKIP() << "no stand-in service";
         app = dir.path() + "app folder\\";
         cnt = app + "contents\\";

@@ -26,8 +26,6 @@ const char kPgt010[] = "ファイルの作成に失敗しました。\n処理を
 const char kPgt011[] = "ファイルの読み込みに失敗しました。\n処理を中止します(PGT:011)。";
 const char kPgt012[] = "ダウンロード処理を中止します(PGT:012)。";
 
-std::string StandinDir() { const char* p = std::getenv("TIV_STANDIN_DIR"); return p ? p : ""; }
-std::string StandinAddr() { const char* p = std::getenv("TIV_STANDIN_ADDR"); return p ? p : ""; }
 
 void MakeDirs(const std::string& path)
 {
@@ -39,7 +37,7 @@ void MakeDirs(const std::string& path)
 // Puts a file where the stand-in serves http://<its address><base><name>.
 void Serve(const std::string& base, const std::string& name, const std::string& bytes)
 {
-    std::string dir = Probe_HostPath(StandinDir() + "/root" + base);
+    std::string dir = Probe_HostPath(Probe_StandinDir() + "/root" + base);
     MakeDirs(dir);
     WriteAll(dir + name, bytes);
 }
@@ -63,7 +61,7 @@ std::string Pack(const std::vector<std::pair<std::string, std::string>>& files, 
 // The GETs the stand-in logged under base, with their agents.
 std::vector<std::string> Gets(const std::string& base)
 {
-    std::string log = ReadAll(Probe_HostPath(StandinDir() + "/req.log"));
+    std::string log = ReadAll(Probe_HostPath(Probe_StandinDir() + "/req.log"));
     std::vector<std::string> out;
     size_t p = 0;
     while (p < log.size()) {
@@ -88,7 +86,7 @@ struct Install {
                      bool bEnvKey = true)
         : base(b)
     {
-        std::string env = bEnvKey ? "[ZVQCLIENTDLWEBPAGE]\r\n" + StandinAddr() + base + "\r\n" : "[OTHER]\r\nx\r\n";
+        std::string env = bEnvKey ? "[ZVQCLIENTDLWEBPAGE]\r\n" + Probe_StandinAddr() + base + "\r\n" : "[OTHER]\r\nx\r\n";
         WriteAll(dir.file("env.bin"), Inverted(env));
         if (!verPlain.empty()) WriteAll(dir.file("ver.bin"), Inverted(verPlain));
         CopyFileA(Probe_HostPath(PULLAGENT_EXE).c_str(), dir.file("pullagent.exe").c_str(), FALSE);
@@ -494,7 +492,7 @@ TEST(PullagentDialog, TrickledProgressThenCancel)
         return pct >= 10 && pct <= 50;
     }, 30000));
     EXPECT_NE(Text(dlg, 1001).find("％ダウンロード済み"), std::string::npos);
-    Shot(dlg, StandinDir() + "/pullagent-dialog");
+    Shot(dlg, Probe_StandinDir() + "/pullagent-dialog");
     DWORD t0 = GetTickCount();
     Probe_PressButton(dlg, IDCANCEL);
     HWND box = Probe_WaitWindow("#32770", kCaption, 10000);

@@ -1,14 +1,32 @@
 #!/usr/bin/env bash
-# Starts or stops the stand-in service of one test fixture.
-#   standin_ctl.sh start <standin> <127.0.0.N> <folder> <site file>
+# Starts or stops the stand-in service of one test run.
+#   standin_ctl.sh start <standin> <127.A.B.N> <folder> <site file>
 #   standin_ctl.sh stop <folder>
 # The folder gets site.txt, the reply files, root/ (what GET serves; the tests
 # put their packs and images there) and req.log (every request).
 set -euo pipefail
+# Running, not ended: a stand-in whose starter has gone is nobody's child, and
+# a zombie that no one reaps still answers kill -0.
+running() {
+  local st
+  st=$(sed 's/^.*) //' "/proc/$1/stat" 2>/dev/null) || return 1
+  [ "${st%% *}" != Z ]
+}
+# Stops the stand-in of a folder and waits until it has ended: the next run
+# on its address binds the same port.
+stop() {
+  local pid
+  [ -f "$1/pid" ] || return 0
+  pid=$(cat "$1/pid")
+  kill "$pid" 2>/dev/null || true
+  for _ in $(seq 1 100); do running "$pid" || break; sleep 0.05; done
+  ! running "$pid" || kill -9 "$pid" 2>/dev/null || true
+  rm -f "$1/pid"
+}
 case "$1" in
 start)
   bin=$2 addr=$3 dir=$4 site=$5
-  if [ -f "$dir/pid" ]; then kill "$(cat "$dir/pid")" 2>/dev/null || true; fi
+  stop "$dir"
   rm -rf "$dir" && mkdir -p "$dir/root/dl" "$dir/root/img" "$dir/root/ver" "$dir/root/smallver"
   cp "$site" "$dir/site.txt"
   # A catalogue reply: two records of 24 comma-terminated columns.
@@ -25,8 +43,6 @@ start)
   done
   echo "standin did not start" >&2; exit 1 ;;
 stop)
-  dir=$2
-  [ -f "$dir/pid" ] && kill "$(cat "$dir/pid")" 2>/dev/null
-  rm -f "$dir/pid"; exit 0 ;;
+  stop "$2"; exit 0 ;;
 *) echo "usage: $0 start|stop ..." >&2; exit 2 ;;
 esac

@@ -77,13 +77,8 @@ std::string Show(const std::vector<ProgressCall>& v)
 
 enum { kMsgBuy = WM_USER + 51, kMsgContents = WM_USER + 52, kMsgResign = WM_USER + 72, kMsgVersion = WM_USER + 73 };
 
-std::string EnvVar(const char* n)
-{
-    const char* v = std::getenv(n);
-    return v ? v : "";
-}
-std::string Addr() { return EnvVar("TIV_STANDIN_ADDR"); }
-std::string SitePath(const std::string& rel) { return Probe_HostPath(EnvVar("TIV_STANDIN_DIR") + "/" + rel); }
+std::string Addr() { return Probe_StandinAddr(); }
+std::string SitePath(const std::string& rel) { return Probe_HostPath(Probe_StandinDir() + "/" + rel); }
 
 // The stand-in's log lines (method, path, agent, content type, body) for one path.
 std::vector<std::vector<std::string>> Requests(const std::string& path)

@@ -45,3 +45,10 @@ void Probe_KillAll();
 
 // "Z:\..." for a Unix path of the build tree (Wine maps Z: to the root).
 std::string Probe_HostPath(const std::string& unixPath);
+
+// The stand-in service the test runner started for this test alone (a test
+// whose CMake entry names a stand-in site): its address (port 80) and its
+// folder as a Unix path (site.txt, root/, req.log). Empty when the test runs
+// without one.
+std::string Probe_StandinAddr();
+std::string Probe_StandinDir();

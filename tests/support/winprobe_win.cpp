@@ -3,6 +3,7 @@
 #include <tlhelp32.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <utility>
 #include <vector>
 
@@ -213,3 +214,14 @@ std::string Probe_HostPath(const std::string& unixPath)
     for (auto& c : p) if (c == '/') c = '\\';
     return p;
 }
+
+namespace {
+std::string EnvValue(const char* name)
+{
+    const char* v = std::getenv(name);
+    return v != nullptr ? v : "";
+}
+}  // namespace
+
+std::string Probe_StandinAddr() { return EnvValue("TIV_STANDIN_ADDR"); }
+std::string Probe_StandinDir() { return EnvValue("TIV_STANDIN_DIR"); }
