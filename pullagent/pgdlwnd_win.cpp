@@ -8,6 +8,7 @@
 #include <cstring>
 #include <string>
 
+#include "cmnfile.h"
 #include "cntpack.h"
 #include "cntunpack.h"
 #include "list.h"
@@ -118,7 +119,7 @@ int WriteOne(void*, const char* pPath, const void* pData, int nSize)
             DWORD done = 0;
             BOOL bOk = WriteFile(h, pData, static_cast<DWORD>(nSize), &done, nullptr) && done == static_cast<DWORD>(nSize);
             if (!CloseHandle(h)) bOk = FALSE;
-            if (bOk && !Cancelled() && MoveFileExA(temp.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING)) return 1;
+            if (bOk && !Cancelled() && CMNFILE_Replace(temp.c_str(), target.c_str(), 0)) return 1;
             DeleteFileA(temp.c_str());
             if (Cancelled()) return 0;
         }

@@ -140,7 +140,7 @@ int PULLAGENT_SetLocalFileVersion(const char* pPath, const char* pName, int nVer
     const std::string temp = folder + "temp.tmp";
     std::string plain = Inverted(bytes);
     std::string next = PGFLOW_SetVersion(plain.data(), static_cast<int>(plain.size()), pName, nVersion);
-    if (!WriteWhole(temp, Inverted(next)) || !MoveFileExA(temp.c_str(), pPath, MOVEFILE_REPLACE_EXISTING)) {
+    if (!WriteWhole(temp, Inverted(next)) || !CMNFILE_Replace(temp.c_str(), pPath, 0)) {
         DeleteFileA(temp.c_str());
         Report("ファイルの作成に失敗しました。\n処理を中止します(PGT:010)。");
         return 0;

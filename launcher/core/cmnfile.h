@@ -46,6 +46,13 @@ int   CMNFILE_ReadFile(const char* pPath, void** ppBuf, int nExtra);
 int   CMNFILE_ReadFileEx(const char* pPath, void** ppBuf, int* pnSize, int nExtra);
 int   CMNFILE_WriteFile(const char* pPath, const void* pBuf, int nLen);
 int   CMNFILE_IsExist(const char* pPath);
+// Moves pFrom over pTo (replacing it) and returns 1, or 0 with pTo as it
+// was. A reader that holds pTo for a moment without sharing deletion (a
+// virus scanner, an indexer, another program reading the file) refuses a
+// replace: the move is tried again for about a second before it counts as
+// failed, so only a file held open for longer stops it. bWriteThrough: the
+// move is on disk when it returns.
+int   CMNFILE_Replace(const char* pFrom, const char* pTo, int bWriteThrough);
 int   CMNFILE_MakeDir(const char* pPath);
 // "YYYYMMDD": today's date in UTC as a new malloc'd string; other formats: null.
 char* CMNFILE_GetDateStr(const char* pFormat);

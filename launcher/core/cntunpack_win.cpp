@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "cmnfile.h"
 #include "cntunpack_host.h"
 #include "log.h"
 #include "sjis.h"
@@ -67,9 +68,9 @@ int CNTUNPACK_Exists(const std::string& path)
 
 int CNTUNPACK_Replace(const std::string& from, const std::string& to)
 {
-    // A target that another program holds open without sharing deletion
-    // (a manual in a reader) refuses the move and stays as it is.
-    return MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) ? 1 : 0;
+    // A target that another program keeps open without sharing deletion (a
+    // manual in a reader) refuses the move and stays as it is.
+    return CMNFILE_Replace(from.c_str(), to.c_str(), 1);
 }
 
 void CNTUNPACK_DebugOut(const char* pText)

@@ -106,7 +106,7 @@ bool cl_WriteReplace(const char* pPath, const char* pTmpPath, const void* pData,
     }
     if (bOk) bOk = FlushFileBuffers(h) != FALSE;
     if (!CloseHandle(h)) bOk = false;
-    if (bOk) bOk = MoveFileExA(pTmpPath, pPath, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != FALSE;
+    if (bOk) bOk = CMNFILE_Replace(pTmpPath, pPath, 1) != 0;
     if (!bOk) {
         LOG_Write("CONTENTSLIST_Save2::err::write\n");
         DeleteFileA(pTmpPath);

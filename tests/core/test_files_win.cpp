@@ -56,6 +56,42 @@ TEST(Files, WriteFileReplacesAndReportsFailure)
     EXPECT_EQ(CMNFILE_IsExist(WinPath(d, "nothing").c_str()), 0);
 }
 
+// A reader that holds the target a moment without sharing deletion (a
+// scanner, a program polling the file) does not make a replace fail; one that
+// keeps it open does, and then both files stay as they were.
+TEST(Files, ReplaceWaitsOutABriefReaderButNotOneThatKeepsTheFile)
+{
+    TestDir d;
+    const std::string from = WinPath(d, "t.new"), to = WinPath(d, "t.dat");
+    auto hold = [&] {
+        return CreateFileA(to.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0,
+                           nullptr);
+    };
+    WriteAll(d.file("t.dat"), "old");
+    WriteAll(d.file("t.new"), "new");
+    HANDLE hKept = hold();
+    ASSERT_NE(hKept, INVALID_HANDLE_VALUE);
+    EXPECT_EQ(CMNFILE_Replace(from.c_str(), to.c_str(), 1), 0);
+    CloseHandle(hKept);
+    EXPECT_EQ(ReadAll(d.file("t.dat")), "old");
+    EXPECT_EQ(ReadAll(d.file("t.new")), "new");
+
+    HANDLE hBrief = hold();
+    ASSERT_NE(hBrief, INVALID_HANDLE_VALUE);
+    HANDLE hThread = CreateThread(nullptr, 0, [](LPVOID p) -> DWORD {
+        Sleep(300);
+        CloseHandle(static_cast<HANDLE>(p));
+        return 0;
+    }, hBrief, 0, nullptr);
+    ASSERT_NE(hThread, nullptr);
+    EXPECT_EQ(CMNFILE_Replace(from.c_str(), to.c_str(), 0), 1);
+    WaitForSingleObject(hThread, INFINITE);
+    CloseHandle(hThread);
+    EXPECT_EQ(ReadAll(d.file("t.dat")), "new");
+    EXPECT_EQ(CMNFILE_IsExist(from.c_str()), 0);
+    EXPECT_EQ(CMNFILE_Replace(WinPath(d, "missing").c_str(), to.c_str(), 0), 0);
+}
+
 TEST(Files, MakeDirCreatesEveryMissingFolder)
 {
     TestDir d;

@@ -270,9 +270,12 @@ struct Flow : ::testing::Test {
         size_t nLog = RequestLog().size();
         PressUpdate();
         Store s;
+        bool bBegan = false;
         ASSERT_TRUE(Probe_WaitFor([&] {
+            bBegan = bBegan || !ButtonsEnabled();
             return Posts(nLog) >= 1 && s.Load(member + "REG.DAT") && s.hdr.strLastUpdate == Today() && ButtonsEnabled();
-        }, 60000)) << "the refresh did not end\n" << Diag();
+        }, 60000)) << "the refresh did not end (" << (bBegan ? "it began" : "the buttons never went off") << ")\n"
+                   << Diag();
     }
     // What the launcher shows and wrote, for a failure's message.
     std::string Diag()
@@ -292,8 +295,29 @@ struct Flow : ::testing::Test {
             GetWindowTextA(d, cap, sizeof(cap));
             if (p == pid && IsWindowVisible(d)) out += "\nbox [" + std::string(cap) + "] " + Probe_MessageBoxText(d);
         }
+        // Where a click would land: the window in front, the pointer, and
+        // every visible top-level window of the launcher.
+        char cls[64] = "";
+        GetClassNameA(GetForegroundWindow(), cls, sizeof(cls));
+        POINT at = {};
+        GetCursorPos(&at);
+        out += "\nforeground " + std::string(cls) + (GetForegroundWindow() == w ? " (the launcher)" : "") +
+               (IsWindowEnabled(w) ? "" : ", the launcher disabled") + "; pointer " + std::to_string(at.x) + "," +
+               std::to_string(at.y);
+        for (HWND t = GetTopWindow(nullptr); t != nullptr; t = GetWindow(t, GW_HWNDNEXT)) {
+            DWORD p = 0;
+            GetWindowThreadProcessId(t, &p);
+            if (p != pid || !IsWindowVisible(t)) continue;
+            RECT rc;
+            GetWindowRect(t, &rc);
+            GetClassNameA(t, cls, sizeof(cls));
+            out += "\nwindow " + std::string(cls) + " at " + std::to_string(rc.left) + "," + std::to_string(rc.top) + "-" +
+                   std::to_string(rc.right) + "," + std::to_string(rc.bottom);
+        }
         std::string log = Inverted(ReadAll(app + "tiv_launcher.log"));
-        return out + "\nlog (end):\n" + (log.size() > 3000 ? log.substr(log.size() - 3000) : log);
+        std::string req = RequestLog();
+        return out + "\nlog (end):\n" + (log.size() > 3000 ? log.substr(log.size() - 3000) : log) +
+               "\nthe stand-in's requests (end):\n" + (req.size() > 1500 ? req.substr(req.size() - 1500) : req);
     }
     // The update, settings and second top-page buttons.
     bool ButtonsEnabled()
