@@ -37,10 +37,14 @@ bench_take_slot() {
 #                        address (TIV_STANDIN_NET.<100 + slot>) and exports
 #                        TIV_STANDIN_ADDR and TIV_STANDIN_DIR
 #   bench_stop_standin   stops it and waits until it has let go of its port
+#   bench_standin_ctl    the stand-in's start and stop (tests/service/standin_ctl.sh)
 #
 # One slot runs one program at a time, so the address and folder are the
 # run's alone: tests that read the stand-in's request log or put packs in
 # its folder never wait for each other.
+bench_standin_ctl() {
+  bash "$(dirname "${BASH_SOURCE[0]}")/../tests/service/standin_ctl.sh" "$@"
+}
 bench_start_standin() {
   [ -n "${TIV_STANDIN_SITE:-}" ] || return 0
   [ -n "${TIV_BENCH_POOL:-}" ] || { echo "bench: a stand-in needs the bench's pool (tools/bench.sh)" >&2; return 1; }
@@ -48,10 +52,9 @@ bench_start_standin() {
   [ "$slot" -lt 150 ] || { echo "bench: slot $slot has no stand-in address of its own (150 at most)" >&2; return 1; }
   export TIV_STANDIN_ADDR=$TIV_STANDIN_NET.$((100 + slot))
   export TIV_STANDIN_DIR=$TIV_BENCH_POOL/$slot/standin
-  bash "$(dirname "${BASH_SOURCE[0]}")/../tests/service/standin_ctl.sh" start \
-    "$TIV_STANDIN_BIN" "$TIV_STANDIN_ADDR" "$TIV_STANDIN_DIR" "$TIV_STANDIN_SITE" 9>&-
+  bench_standin_ctl start "$TIV_STANDIN_BIN" "$TIV_STANDIN_ADDR" "$TIV_STANDIN_DIR" "$TIV_STANDIN_SITE" 9>&-
 }
 bench_stop_standin() {
   [ -n "${TIV_STANDIN_DIR:-}" ] || return 0
-  bash "$(dirname "${BASH_SOURCE[0]}")/../tests/service/standin_ctl.sh" stop "$TIV_STANDIN_DIR"
+  bench_standin_ctl stop "$TIV_STANDIN_DIR"
 }

@@ -19,6 +19,7 @@ set -euo pipefail
 build=$(mkdir -p "$1" && cd "$1" && pwd); shift
 here=$(cd "$(dirname "$0")" && pwd)
 . "$here/wine-arch.sh"
+. "$here/bench-slot.sh"
 
 arch=${TIV_WINE_ARCH:-}
 if [ -z "$arch" ] && [ -f "$build/CMakeCache.txt" ]; then
@@ -66,7 +67,7 @@ cleanup() {
   # A stand-in whose test runner was killed (a test's time-out) is left
   # running: stop it with the slot.
   for d in "${pool:-/nonexistent}"/*/standin; do
-    [ -d "$d" ] && bash "$here/../tests/service/standin_ctl.sh" stop "$d"
+    [ -d "$d" ] && bench_standin_ctl stop "$d"
   done
   for f in "${tmp_files[@]}"; do rm -rf "$f"; done
 }
