@@ -243,6 +243,18 @@ for ((k = 0; k < slots; k++)); do
   boots+=($!)
 done
 for b in "${boots[@]}"; do wait "$b" || true; done
+# Wine closes a prefix's desktop about a second after the last program that
+# used it has ended and starts it again for the next one; a program that
+# comes up while it closes gets windows and message boxes that fail at once.
+# One program that stays on the desktop for the whole run keeps it open in
+# every slot (the build's tivtool; a folder without it does without).
+if [ -f "$build/tools/tivtool.exe" ]; then
+  for ((k = 0; k < slots; k++)); do
+    ( . "$pool/$k/env.sh"
+      exec wine "$build/tools/tivtool.exe" holddesktop </dev/null >/dev/null 2>&1 ) &
+    pids+=($!)
+  done
+fi
 
 export TIV_BENCH=1
 set +e

@@ -19,6 +19,9 @@
 //   tivtool zenqo [<start menu> <app folder>]   move the old starter's Start-menu
 //                                    shortcuts to zvq.exe (default: the current
 //                                    user's Start menu and the registry's apppath)
+//   tivtool holddesktop              open the prefix's desktop and keep it open
+//                                    until killed (the test bench runs one per
+//                                    prefix; see HoldDesktop)
 #include <windows.h>
 
 #include <cstdio>
@@ -43,7 +46,7 @@ int Usage()
     std::fprintf(stderr, "usage: tivtool invert <in> <out> | md5 <text> | appset-default <path> | show <userid>"
                          " | mkstore <path> <userid> <password> [<records>] | exists <class> | close <class>"
                          " | press <class> <id> | rowbutton <class> <button> <index>"
-                         " | zenqo [<start menu> <app folder>]\n");
+                         " | zenqo [<start menu> <app folder>] | holddesktop\n");
     return 2;
 }
 
@@ -189,6 +192,32 @@ int Show(const char* pUserId)
     return 0;
 }
 
+// Wine closes a prefix's desktop (its explorer.exe /desktop process) about a
+// second after the last program that used it has ended, and starts it again
+// for the next one. A program that comes up while the old desktop is still
+// closing gets windows and message boxes that fail at once, so under the test
+// bench, where one program follows another in every prefix, each test would
+// start on a desktop that may be going away. A program that stays connected
+// to the desktop keeps it open for the whole run: a message-only window is
+// enough, and nothing of it shows on the screen.
+int HoldDesktop()
+{
+    // Started just as the bench's first programs end, it may itself meet a
+    // closing desktop: it tries again on the next one.
+    HWND h = nullptr;
+    for (int i = 0; i < 100 && h == nullptr; i++) {
+        if (i > 0) Sleep(100);
+        h = CreateWindowExA(0, "STATIC", "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, GetModuleHandleA(nullptr), nullptr);
+    }
+    if (h == nullptr) {
+        std::fprintf(stderr, "tivtool: cannot open the desktop (error %lu)\n", GetLastError());
+        return 1;
+    }
+    MSG msg;
+    while (GetMessageA(&msg, nullptr, 0, 0) > 0) DispatchMessageA(&msg);
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -234,5 +263,6 @@ int main(int argc, char** argv)
         LOG_SetProgram("tivtool.log", 299999);
         return ZENQO_ConvertShortcuts() ? 0 : 1;
     }
+    if (cmd == "holddesktop" && argc == 2) return HoldDesktop();
     return Usage();
 }
