@@ -5,6 +5,9 @@
 #                     until the calling shell ends, and exports the slot's
 #                     environment (prefix, display, sound sink); a shell
 #                     that already holds one (TIV_BENCH_SLOT) keeps it
+#   bench_sweep_slot  ends every program still running in the slot taken
+#                     by this shell, but Wine's own and the desktop's holder
+#                     (done on taking it too)
 #
 # The lock is a flock on the slot's file, so a slot is free again the moment
 # its holder ends, however it ends. Programs started from the holder must
@@ -21,12 +24,56 @@ bench_take_slot() {
       if flock -n 9; then
         . "$TIV_BENCH_POOL/$k/env.sh"
         export TIV_BENCH_SLOT=$k
+        bench_slot_taken=1
+        # What a runner killed in its test's time-out could not end.
+        bench_sweep_slot
         return 0
       fi
       exec 9>&-
     done
     sleep 0.2
   done
+}
+
+# A test's programs start others (the launcher starts the game runner, which
+# starts the game and outlives it to delete it; the updater; the player),
+# and a test ends only those it started itself. What is left would run into
+# the next test of the slot: its windows on the slot's display, its files
+# held open in a folder the next test clears. So when a test ends, the
+# shell that took the slot for it ends every Windows program of the slot's
+# prefix: a Wine process whose command line is not one of Wine's own
+# (C:\windows\...) nor the bench's holder of the desktop. The slot is this
+# shell's alone, so nothing of another test is met.
+bench_sweep_slot() {
+  [ -n "${bench_slot_taken:-}" ] || return 0
+  # One pass over the machine's processes (a test runs this twice, with
+  # hundreds of processes about): no command is started per process.
+  local f p args parts left=() t
+  for f in $(grep -lzxF "WINEPREFIX=$WINEPREFIX" /proc/[0-9]*/environ 2>/dev/null); do
+    p=${f#/proc/}; p=${p%/environ}
+    [ "/proc/$p/exe" -ef "$WINELOADER" ] || [ "/proc/$p/exe" -ef "$WINELOADER-preloader" ] || continue
+    mapfile -d '' -t parts 2>/dev/null < "/proc/$p/cmdline" || continue
+    args="${parts[*]}"
+    case $args in
+      [Cc]:\\[Ww][Ii][Nn][Dd][Oo][Ww][Ss]\\* | *tivtool.exe\ holddesktop*) continue ;;
+    esac
+    left+=("$p")
+  done
+  [ ${#left[@]} -gt 0 ] || return 0
+  kill -9 "${left[@]}" 2>/dev/null || true
+  # Gone, or ended and not yet reaped (their parent may be gone too). The
+  # state follows the command's name, which may hold blanks and brackets.
+  for t in $(seq 50); do
+    for p in "${!left[@]}"; do
+      args=") Z"
+      read -r args 2>/dev/null < "/proc/${left[p]}/stat" || true
+      args=${args##*) }
+      [ "${args%% *}" = Z ] && unset "left[p]"
+    done
+    [ ${#left[@]} -gt 0 ] || return 0
+    sleep 0.1
+  done
+  echo "bench: programs ${left[*]} of slot ${TIV_BENCH_SLOT:-} did not end" >&2
 }
 
 # A stand-in of the service for one run (the test's CTest entry names its

@@ -32,7 +32,7 @@ reg() { wine reg add 'HKLM\SOFTWARE\tiv' /v "$1" /d "$2" /f >/dev/null 2>&1; }
 unreg() { wine reg delete 'HKLM\SOFTWARE\tiv' /v "$1" /f >/dev/null 2>&1 || true; }
 reg apppath "$win_app"; reg cntpath "${win_app}contents\\"; reg skin skin.bin
 login_pid=
-cleanup() { [ -n "$login_pid" ] && kill "$login_pid" 2>/dev/null; unreg apppath; unreg cntpath; unreg skin; bench_stop_standin; }
+cleanup() { [ -n "$login_pid" ] && kill "$login_pid" 2>/dev/null; unreg apppath; unreg cntpath; unreg skin; bench_sweep_slot; bench_stop_standin; }
 trap cleanup EXIT
 fail() { echo "login_typed: $*" >&2; exit 1; }
 shot() { import -window root "$out/$1"; }
