@@ -35,6 +35,16 @@ bench_take_slot() {
   done
 }
 
+# bench_ended <pid>: the process is gone, or has ended and is not yet reaped
+# (its parent may be gone too). The state follows the command's name, which
+# may hold blanks and brackets.
+bench_ended() {
+  local st=") Z"
+  read -r st 2>/dev/null < "/proc/$1/stat" || true
+  st=${st##*) }
+  [ "${st%% *}" = Z ]
+}
+
 # A test's programs start others (the launcher starts the game runner, which
 # starts the game and outlives it to delete it; the updater; the player),
 # and a test ends only those it started itself. What is left would run into
@@ -61,14 +71,9 @@ bench_sweep_slot() {
   done
   [ ${#left[@]} -gt 0 ] || return 0
   kill -9 "${left[@]}" 2>/dev/null || true
-  # Gone, or ended and not yet reaped (their parent may be gone too). The
-  # state follows the command's name, which may hold blanks and brackets.
   for t in $(seq 50); do
     for p in "${!left[@]}"; do
-      args=") Z"
-      read -r args 2>/dev/null < "/proc/${left[p]}/stat" || true
-      args=${args##*) }
-      [ "${args%% *}" = Z ] && unset "left[p]"
+      bench_ended "${left[p]}" && unset "left[p]"
     done
     [ ${#left[@]} -gt 0 ] || return 0
     sleep 0.1

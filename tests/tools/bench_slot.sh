@@ -16,12 +16,10 @@ fail() { echo "FAIL: $*"; exit 1; }
 
 # The slot's processes whose command line matches: running, not ended.
 running() {
-  local p st
+  local p
   for p in $(pgrep -f "$1" || true); do
     tr '\0' '\n' < "/proc/$p/environ" 2>/dev/null | grep -qxF "WINEPREFIX=$WINEPREFIX" || continue
-    st=$(cat "/proc/$p/stat" 2>/dev/null) || continue
-    st=${st##*) }
-    [ "${st%% *}" = Z ] || echo "$p"
+    bench_ended "$p" || echo "$p"
   done
 }
 use_desktop() { wine "$tivtool" exists TivNoSuchWindow </dev/null >/dev/null 2>&1 9>&- || true; }
