@@ -171,13 +171,7 @@ protected:
         return c;
     }
     // A checksum of a rectangle of the window as shown.
-    unsigned long Area(HWND w, int x, int y, int width, int height)
-    {
-        unsigned long sum = 0;
-        for (int j = 0; j < height; j += 2)
-            for (int i = 0; i < width; i += 2) sum = sum * 31 + Pixel(w, x + i, y + j);
-        return sum;
-    }
+    unsigned long Area(HWND w, int x, int y, int width, int height) { return ScreenChecksum(w, x, y, width, height); }
 
     // The play time counts: the time strip (345, 144, 98 x 16) changes from
     // what it showed and then again.

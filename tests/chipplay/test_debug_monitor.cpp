@@ -358,26 +358,11 @@ protected:
         const int w = 480, h = 72;
         POINT p = {0, 0};
         ClientToScreen(mon, &p);
-        BITMAPINFO bi = {};
-        bi.bmiHeader.biSize = sizeof bi.bmiHeader;
-        bi.bmiHeader.biWidth = w;
-        bi.bmiHeader.biHeight = -h;
-        bi.bmiHeader.biPlanes = 1;
-        bi.bmiHeader.biBitCount = 32;
-        HDC screen = GetDC(nullptr);
-        HDC mem = CreateCompatibleDC(screen);
-        void* bits = nullptr;
-        HBITMAP bmp = CreateDIBSection(screen, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
-        HGDIOBJ old = SelectObject(mem, bmp);
-        BitBlt(mem, 0, 0, w, h, screen, p.x, p.y, SRCCOPY);
-        GdiFlush();
-        std::vector<COLORREF> px(static_cast<size_t>(w) * h);
-        const unsigned char* b = static_cast<const unsigned char*>(bits);
-        for (size_t i = 0; i < px.size(); i++) px[i] = RGB(b[4 * i + 2], b[4 * i + 1], b[4 * i]);
-        SelectObject(mem, old);
-        DeleteObject(bmp);
-        DeleteDC(mem);
-        ReleaseDC(nullptr, screen);
+        const ScreenPixels shown(RECT{p.x, p.y, p.x + w, p.y + h});
+        std::vector<COLORREF> px;
+        px.reserve(static_cast<size_t>(w) * h);
+        for (int y = 0; y < h; y++)
+            for (int x = 0; x < w; x++) px.push_back(shown.at(x, y));
         for (COLORREF c : px)
             if (GetRValue(c) != GetGValue(c) || GetGValue(c) != GetBValue(c)) return {};
         for (int y = 49; y < 72; y++)

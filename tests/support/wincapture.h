@@ -8,15 +8,28 @@
 #include <string>
 #include <vector>
 
-// A capture of a window's rectangle on the screen, written to
-// <folder>/<name>.png (the folder is made when missing).
-struct Capture {
+// What the screen shows of a rectangle, read in one blit. Reading it pixel
+// by pixel (GetPixel of the screen) costs a round trip to the display each:
+// seconds for a window's area on a busy machine, long enough for what the
+// test watches to change or end meanwhile.
+struct ScreenPixels {
     int w = 0, h = 0;
     std::vector<unsigned char> px;   // top-down BGR rows of w * 3 bytes, 4-aligned
     int stride = 0;
-    Capture(HWND hWnd, const std::string& folder, const std::string& name);
+    ScreenPixels() = default;
+    explicit ScreenPixels(const RECT& onScreen);
     COLORREF at(int x, int y) const;   // CLR_INVALID outside
 };
+
+// A capture of a window's rectangle on the screen, written to
+// <folder>/<name>.png (the folder is made when missing).
+struct Capture : ScreenPixels {
+    Capture(HWND hWnd, const std::string& folder, const std::string& name);
+};
+
+// A checksum of what the screen shows of a rectangle of the window's client
+// area (x, y, width, height in client coordinates).
+unsigned long ScreenChecksum(HWND hWnd, int x, int y, int width, int height);
 
 // "#rrggbb"
 std::string Hex(COLORREF c);

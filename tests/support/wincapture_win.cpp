@@ -60,14 +60,13 @@ void WritePng(const std::string& path, int w, int h, const unsigned char* bgr, i
 
 }  // namespace
 
-Capture::Capture(HWND hWnd, const std::string& folder, const std::string& name)
+ScreenPixels::ScreenPixels(const RECT& rc)
 {
-    RECT rc;
-    GetWindowRect(hWnd, &rc);
-    w = rc.right - rc.left;
-    h = rc.bottom - rc.top;
+    w = std::max(0, static_cast<int>(rc.right - rc.left));
+    h = std::max(0, static_cast<int>(rc.bottom - rc.top));
     stride = (w * 3 + 3) & ~3;
     px.assign(static_cast<size_t>(stride) * h, 0);
+    if (w == 0 || h == 0) return;
     BITMAPINFO bi = {};
     bi.bmiHeader.biSize = sizeof(bi.bmiHeader);
     bi.bmiHeader.biWidth = w;
@@ -78,23 +77,52 @@ Capture::Capture(HWND hWnd, const std::string& folder, const std::string& name)
     HDC hMem = CreateCompatibleDC(hScreen);
     void* bits = nullptr;
     HBITMAP hBmp = CreateDIBSection(hScreen, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
-    HGDIOBJ hOld = SelectObject(hMem, hBmp);
-    BitBlt(hMem, 0, 0, w, h, hScreen, rc.left, rc.top, SRCCOPY);
-    GdiFlush();
-    std::memcpy(px.data(), bits, px.size());
-    SelectObject(hMem, hOld);
-    DeleteObject(hBmp);
+    if (hBmp != nullptr && bits != nullptr) {
+        HGDIOBJ hOld = SelectObject(hMem, hBmp);
+        BitBlt(hMem, 0, 0, w, h, hScreen, rc.left, rc.top, SRCCOPY);
+        GdiFlush();
+        std::memcpy(px.data(), bits, px.size());
+        SelectObject(hMem, hOld);
+    }
+    if (hBmp != nullptr) DeleteObject(hBmp);
     DeleteDC(hMem);
     ReleaseDC(nullptr, hScreen);
-    CreateDirectoryA(folder.c_str(), nullptr);
-    WritePng(folder + "/" + name + ".png", w, h, px.data(), stride);
 }
 
-COLORREF Capture::at(int x, int y) const
+COLORREF ScreenPixels::at(int x, int y) const
 {
     if (x < 0 || y < 0 || x >= w || y >= h) return CLR_INVALID;
     const unsigned char* p = &px[static_cast<size_t>(y) * stride + x * 3];
     return RGB(p[2], p[1], p[0]);
+}
+
+namespace {
+
+RECT WindowRectOf(HWND hWnd)
+{
+    RECT rc = {};
+    GetWindowRect(hWnd, &rc);
+    return rc;
+}
+
+}  // namespace
+
+Capture::Capture(HWND hWnd, const std::string& folder, const std::string& name) : ScreenPixels(WindowRectOf(hWnd))
+{
+    CreateDirectoryA(folder.c_str(), nullptr);
+    WritePng(folder + "/" + name + ".png", w, h, px.data(), stride);
+}
+
+unsigned long ScreenChecksum(HWND hWnd, int x, int y, int width, int height)
+{
+    POINT origin = {x, y};
+    ClientToScreen(hWnd, &origin);
+    const RECT rc = {origin.x, origin.y, origin.x + width, origin.y + height};
+    const ScreenPixels area(rc);
+    unsigned long sum = 0;
+    for (int j = 0; j < area.h; j++)
+        for (int i = 0; i < area.w; i++) sum = sum * 31 + area.at(i, j);
+    return sum;
 }
 
 std::string Hex(COLORREF c)
