@@ -57,33 +57,21 @@ cmake --no-warn-unused-cli -S . -B build/bench-native -G Ninja -DCMAKE_BUILD_TYP
 cmake --build build/bench-native -j "$jobs" --target tiv_programs tiv_benchmarks
 
 # Where both architectures run, the shipped 32-bit build is the whole proof;
-# the 64-bit build then runs the tests whose code or data layout depends on
-# the width of a pointer (CTest label "ptrwidth"), and builds those with the
-# programs (every library of the tree, so all shipped code still compiles at
-# both widths) rather than every test program.
+# the 64-bit build then runs only the tests whose code or data layout depends
+# on the width of a pointer (CTest label "ptrwidth").
 win64_only_ptrwidth=
 if [ -z "${TIV_WINE_ARCH:-}" ] && [[ " $arches " == *" win32 "* ]] && [[ " $arches " == *" win64 "* ]]; then
   win64_only_ptrwidth=1
 fi
 
-# The shipped programs are the 32-bit ones: they are built (warnings are
-# errors) even where their tests cannot run; there the test programs are not.
+# Both architectures are built whole (programs and test programs, warnings
+# are errors) whichever of them this host runs, so that what only one
+# compiler refuses (a lambda passed where a stdcall routine is wanted, a
+# narrower type) fails on every host and not first on one that runs it.
 for arch in win32 win64; do
-  if [ "$arch" = win32 ] && [[ " $arches " != *" win32 "* ]]; then
-    phase "win32 build: the programs (this host runs no 32-bit tests)"
-    windows_build win32 "$jobs" -DCMAKE_BUILD_TYPE=RelWithDebInfo -- tiv_programs
-  elif [[ " $arches " == *" $arch "* ]]; then
-    if [ "$arch" = win64 ] && [ -n "$win64_only_ptrwidth" ]; then
-      phase "win64 build: the programs and the ptrwidth tests"
-      windows_build win64 "$jobs" -DCMAKE_BUILD_TYPE=RelWithDebInfo -- tiv_programs
-      mapfile -t ptr_targets < <(ctest --test-dir build/win64 -N -L ptrwidth --show-only=json-v1 |
-                                 grep -o '[A-Za-z0-9_]*\.exe"' | sed 's/\.exe"$//' | sort -u)
-      cmake --build build/win64 -j "$jobs" --target "${ptr_targets[@]}"
-    else
-      phase "$arch build"
-      windows_build "$arch" "$jobs" -DCMAKE_BUILD_TYPE=RelWithDebInfo
-    fi
-  fi
+  if [[ " $arches " == *" $arch "* ]]; then phase "$arch build"
+  else phase "$arch build (its tests do not run here)"; fi
+  windows_build "$arch" "$jobs" -DCMAKE_BUILD_TYPE=RelWithDebInfo
 done
 
 # Each test program runs in a slot of the bench's pool of its own (a Wine

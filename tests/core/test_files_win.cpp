@@ -59,6 +59,15 @@ TEST(Files, WriteFileReplacesAndReportsFailure)
 // A reader that holds the target a moment without sharing deletion (a
 // scanner, a program polling the file) does not make a replace fail; one that
 // keeps it open does, and then both files stay as they were.
+// A reader that lets the file go after a moment. A thread routine is
+// WINAPI (stdcall on 32-bit Windows), which no lambda converts to.
+DWORD WINAPI CloseAfterABriefRead(LPVOID file)
+{
+    Sleep(300);
+    CloseHandle(static_cast<HANDLE>(file));
+    return 0;
+}
+
 TEST(Files, ReplaceWaitsOutABriefReaderButNotOneThatKeepsTheFile)
 {
     TestDir d;
@@ -78,11 +87,7 @@ TEST(Files, ReplaceWaitsOutABriefReaderButNotOneThatKeepsTheFile)
 
     HANDLE hBrief = hold();
     ASSERT_NE(hBrief, INVALID_HANDLE_VALUE);
-    HANDLE hThread = CreateThread(nullptr, 0, [](LPVOID p) -> DWORD {
-        Sleep(300);
-        CloseHandle(static_cast<HANDLE>(p));
-        return 0;
-    }, hBrief, 0, nullptr);
+    HANDLE hThread = CreateThread(nullptr, 0, CloseAfterABriefRead, hBrief, 0, nullptr);
     ASSERT_NE(hThread, nullptr);
     EXPECT_EQ(CMNFILE_Replace(from.c_str(), to.c_str(), 0), 1);
     WaitForSingleObject(hThread, INFINITE);
