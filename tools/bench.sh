@@ -18,6 +18,17 @@ set -euo pipefail
 [ $# -ge 2 ] || { echo "usage: $0 <build-dir> <command> [args...]" >&2; exit 2; }
 build=$(mkdir -p "$1" && cd "$1" && pwd); shift
 here=$(cd "$(dirname "$0")" && pwd)
+# One bench at a time on a build folder: a second one would make its pool of
+# slots again under the programs of the first. It waits until the first has
+# ended. The lock is held by flock alone (-o), so that no program the bench
+# starts, a wineserver that outlives it say, keeps holding it.
+lock="$build/wine/bench.lock"
+if [ "${TIV_BENCH_LOCKED:-}" != "$lock" ]; then
+  mkdir -p "$build/wine"
+  flock -n "$lock" true || echo "bench: another bench runs on $build; waiting until it ends" >&2
+  TIV_BENCH_LOCKED=$lock exec flock -o "$lock" bash "$0" "$build" "$@"
+fi
+unset TIV_BENCH_LOCKED
 . "$here/wine-arch.sh"
 . "$here/bench-slot.sh"
 

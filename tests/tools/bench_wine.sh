@@ -49,4 +49,25 @@ out=$(TIV_WINE_DIR="$work/noboot" TIV_WINE_ARCH=win64 bash "$root/tools/bench.sh
 check "bench when wineboot fails (its output)" 1 "wineboot: cannot create $work/b/wine/win64/prefix: read-only file system" "$rc" "$out"
 check "bench when wineboot fails (the reason)" 1 "bench: wineboot could not make the win64 prefix" "$rc" "$out"
 if [ -e "$work/b/wine/win64/prefix.ok" ]; then echo "FAIL the failed prefix is marked as made"; fail=1; fi
+
+# A second bench on a build folder waits until the first has ended: here a
+# bench that takes three seconds (its loader is slow to fail) and one started
+# a second after it.
+mkdir -p "$work/slow"
+printf '#!/bin/sh
+sleep 3
+echo "wine: slow and broken" >&2
+exit 1
+' > "$work/slow/wine64"
+chmod +x "$work/slow/wine64"
+TIV_WINE_DIR="$work/slow" TIV_WINE_ARCH=win64 bash "$root/tools/bench.sh" "$work/c" true >/dev/null 2>&1 &
+first=$!
+sleep 1
+out=$(TIV_WINE_DIR="$work/noboot" TIV_WINE_ARCH=win64 bash "$root/tools/bench.sh" "$work/c" true 2>&1); rc=$?
+if kill -0 "$first" 2>/dev/null; then
+  echo "FAIL the second bench ended while the first still ran:"; echo "$out"; fail=1
+else
+  check "a second bench on one folder waits" 1 "bench: another bench runs on $work/c; waiting until it ends" "$rc" "$out"
+fi
+wait "$first"
 exit $fail
