@@ -32,7 +32,7 @@ done
 # The screenshots of the demo catalogue, where [IMAGEWEBPAGE] points.
 mkdir -p build/demo/site/root/image
 for n in 1 2 3 4 5; do cp "$win/resources/art/capture$n.bmp" "build/demo/site/root/image/demo000$n.bmp"; done
-rm -f build/demo/site/pid
+rm -f build/demo/site/pid build/demo/site/req.log
 "$win/tools/standin/host/standin" --addr 127.0.0.1 --port 80 --site build/demo/site/site.txt --root build/demo/site/root \
   --log build/demo/site/req.log --ready build/demo/site/pid &
 standin_pid=$!
@@ -48,6 +48,10 @@ export TIV_DEMO_PLAYER_SHOT="$root/build/demo/player.png"
 if [ -n "${DISPLAY:-}" ] && xdpyinfo >/dev/null 2>&1; then export TIV_BENCH_DISPLAY=host; fi
 tools/bench.sh build/demo bash -c '
   set -e
+  # Every run starts from the installation as the installer leaves it: an
+  # earlier run'"'"'s second member would make the launcher ask which member
+  # is playing, and its downloads would leave nothing to fetch.
+  rm -rf "$WINEPREFIX/drive_c/tiv"
   tools/demo-install.sh "$TIV_DEMO_WIN"
   top=$PWD
   # The client-version pack the service hands out.
