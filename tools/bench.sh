@@ -258,12 +258,24 @@ for b in "${boots[@]}"; do wait "$b" || true; done
 # used it has ended and starts it again for the next one; a program that
 # comes up while it closes gets windows and message boxes that fail at once.
 # One program that stays on the desktop for the whole run keeps it open in
-# every slot (the build's tivtool; a folder without it does without).
+# every slot (the build's tivtool; a folder without it does without). The
+# command starts only once every holder is on its desktop: on a busy machine
+# a holder can come up seconds late, after the boot's last program has ended
+# and while its desktop is closing, and a first test started then could make
+# no window at all.
 if [ -f "$build/tools/tivtool.exe" ]; then
   for ((k = 0; k < slots; k++)); do
     ( . "$pool/$k/env.sh"
-      exec wine "$build/tools/tivtool.exe" holddesktop </dev/null >/dev/null 2>&1 ) &
+      exec wine "$build/tools/tivtool.exe" holddesktop </dev/null >"$pool/$k/holder.out" 2>&1 ) &
     pids+=($!)
+  done
+  for ((k = 0; k < slots; k++)); do
+    for _ in $(seq 600); do
+      grep -q '^holding' "$pool/$k/holder.out" 2>/dev/null && break
+      sleep 0.1
+    done
+    grep -q '^holding' "$pool/$k/holder.out" 2>/dev/null ||
+      echo "bench: slot $k's desktop is not held ($(head -c 200 "$pool/$k/holder.out" 2>/dev/null)); its programs may meet a closing desktop" >&2
   done
 fi
 

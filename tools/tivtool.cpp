@@ -213,6 +213,9 @@ int HoldDesktop()
         std::fprintf(stderr, "tivtool: cannot open the desktop (error %lu)\n", GetLastError());
         return 1;
     }
+    // The bench waits for this line before it runs anything in the prefix.
+    std::printf("holding\n");
+    std::fflush(stdout);
     MSG msg;
     while (GetMessageA(&msg, nullptr, 0, 0) > 0) DispatchMessageA(&msg);
     return 0;
