@@ -269,11 +269,9 @@ if [ -f "$build/tools/tivtool.exe" ]; then
       exec wine "$build/tools/tivtool.exe" holddesktop </dev/null >"$pool/$k/holder.out" 2>&1 ) &
     pids+=($!)
   done
+  held_by=$((SECONDS + 60))
   for ((k = 0; k < slots; k++)); do
-    for _ in $(seq 600); do
-      grep -q '^holding' "$pool/$k/holder.out" 2>/dev/null && break
-      sleep 0.1
-    done
+    until grep -q '^holding' "$pool/$k/holder.out" 2>/dev/null || [ $SECONDS -ge $held_by ]; do sleep 0.1; done
     grep -q '^holding' "$pool/$k/holder.out" 2>/dev/null ||
       echo "bench: slot $k's desktop is not held ($(head -c 200 "$pool/$k/holder.out" 2>/dev/null)); its programs may meet a closing desktop" >&2
   done

@@ -16,7 +16,6 @@ struct ScreenPixels {
     int w = 0, h = 0;
     std::vector<unsigned char> px;   // top-down BGR rows of w * 3 bytes, 4-aligned
     int stride = 0;
-    ScreenPixels() = default;
     explicit ScreenPixels(const RECT& onScreen);
     COLORREF at(int x, int y) const;   // CLR_INVALID outside
 };

@@ -54,11 +54,7 @@ if [ -e "$work/b/wine/win64/prefix.ok" ]; then echo "FAIL the failed prefix is m
 # bench that takes three seconds (its loader is slow to fail) and one started
 # a second after it.
 mkdir -p "$work/slow"
-printf '#!/bin/sh
-sleep 3
-echo "wine: slow and broken" >&2
-exit 1
-' > "$work/slow/wine64"
+printf '#!/bin/sh\nsleep 3\necho "wine: slow and broken" >&2\nexit 1\n' > "$work/slow/wine64"
 chmod +x "$work/slow/wine64"
 TIV_WINE_DIR="$work/slow" TIV_WINE_ARCH=win64 bash "$root/tools/bench.sh" "$work/c" true >/dev/null 2>&1 &
 first=$!
