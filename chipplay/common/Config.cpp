@@ -66,7 +66,7 @@ ConfigEntry::~ConfigEntry()
 {
 }
 
-std::string ConfigEntry::getKey() const
+const std::string& ConfigEntry::getKey() const
 {
     return mKey;
 }
@@ -90,7 +90,7 @@ std::string ConfigEntry::getString(const std::string& name, const std::string& d
     return it == mValues.end() ? defaultValue : it->second;
 }
 
-ConfigSection::ConfigSection(const std::string& name) : mName(name)
+ConfigSection::ConfigSection(const std::string& name) : mName(name), mEmpty(0)
 {
 }
 
@@ -106,10 +106,8 @@ std::string ConfigSection::getName() const
 
 ConfigEntry* ConfigSection::findEntry(const std::string& key) const
 {
-    for (ConfigEntry* e : mEntries) {
-        if (e->getKey() == key) return e;
-    }
-    return nullptr;
+    auto it = mPlaces.find(key);
+    return it == mPlaces.end() || it->second.empty() ? nullptr : mEntries[it->second.front()];
 }
 
 int ConfigSection::getInt(const std::string& key, int defaultValue) const
@@ -129,6 +127,12 @@ bool ConfigSection::addEntry(ConfigEntry* _ent)
     CONFIG_ASSERT(_ent != NULL);
     if (_ent == nullptr) return false;
     mEntries.push_back(_ent);
+    try {
+        mPlaces[_ent->getKey()].push_back(mEntries.size() - 1);
+    } catch (...) {
+        mEntries.pop_back();   // the caller still owns it
+        throw;
+    }
     return true;
 }
 
@@ -136,13 +140,41 @@ bool ConfigSection::removeEntry(ConfigEntry* _ent)
 {
     CONFIG_ASSERT(_ent != NULL);
     if (_ent == nullptr) return false;
-    for (auto it = mEntries.begin(); it != mEntries.end(); ++it) {
-        if ((*it)->getKey() == _ent->getKey()) {
-            mEntries.erase(it);
-            break;
-        }
-    }
+    auto it = mPlaces.find(_ent->getKey());
+    if (it == mPlaces.end() || it->second.empty()) return true;
+    mEntries[it->second.front()] = nullptr;
+    mEmpty++;
+    it->second.erase(it->second.begin());
+    if (it->second.empty()) mPlaces.erase(it);
+    closeUp();
     return true;
+}
+
+void ConfigSection::destroyEntries(const std::string& key)
+{
+    auto it = mPlaces.find(key);
+    if (it == mPlaces.end()) return;
+    for (size_t at : it->second) {
+        delete mEntries[at];
+        mEntries[at] = nullptr;
+        mEmpty++;
+    }
+    mPlaces.erase(it);
+}
+
+void ConfigSection::closeUp()
+{
+    if (mEmpty == 0) return;
+    size_t to = 0;
+    for (ConfigEntry* e : mEntries) {
+        if (e != nullptr) mEntries[to++] = e;
+    }
+    mEntries.resize(to);
+    mEmpty = 0;
+    // Every key left keeps its list, which is no shorter than before: the
+    // places are written again without allocating.
+    for (auto& key : mPlaces) key.second.clear();
+    for (size_t at = 0; at < mEntries.size(); at++) mPlaces[mEntries[at]->getKey()].push_back(at);
 }
 
 Config::Config()
@@ -206,10 +238,8 @@ ConfigEntry* Config::addEntry(const std::string& sectionName, const std::string&
         addSection(section);
     }
     if (replace) {
-        while (ConfigEntry* old = section->findEntry(name)) {
-            section->removeEntry(old);
-            delete old;
-        }
+        section->destroyEntries(name);
+        section->closeUp();
     }
     ConfigEntry* entry = new (std::nothrow) ConfigEntry();
     CONFIG_ASSERT(entry != NULL);
@@ -238,8 +268,21 @@ bool Config::load(File* _file)
     if (got < 0) got = 0;
     buff[got] = '\0';
 
-    if (!parse(buff.get())) return false;
-    return got == size;
+    bool parsed = false;
+    try {
+        parsed = parse(buff.get());
+    } catch (const std::bad_alloc&) {
+        // The text of an entry or its place in the index could not be
+        // stored: as a failed creation of the entry.
+        System::assertFailed(kSource, __LINE__, "entry != NULL");
+    }
+    closeUpSections();
+    return parsed && got == size;
+}
+
+void Config::closeUpSections()
+{
+    for (auto& s : mSections) s.second->closeUp();
 }
 
 bool Config::parse(const char* text)
@@ -332,16 +375,12 @@ bool Config::parse(const char* text)
                     System::error("[Config]エントリの値に誤りがあります(line %d)\n", lineNo);
                     return false;
                 }
-                if (replace && firstPair) {
-                    while (ConfigEntry* old = current->findEntry(name)) {
-                        current->removeEntry(old);
-                        delete old;
-                    }
-                }
+                if (replace && firstPair) current->destroyEntries(name);
                 entry->addValue(name, value);
                 if (!atComma) break;
             }
-            current->addEntry(entry.release());
+            current->addEntry(entry.get());
+            entry.release();
         }
 
         if (*end == '\0') break;

@@ -31,6 +31,7 @@
 
 #include <map>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 class File;
@@ -40,7 +41,7 @@ public:
     ConfigEntry();
     virtual ~ConfigEntry();
 
-    std::string getKey() const;
+    const std::string& getKey() const;
     bool addValue(const std::string& name, const std::string& value);
     int getInt(const std::string& name, int defaultValue) const;
     std::string getString(const std::string& name, const std::string& defaultValue) const;
@@ -51,13 +52,16 @@ private:
     std::map<std::string, std::string> mValues;
 };
 
+// A section finds its entries by key through an index, so a file of many
+// "!key=" lines loads in time proportional to its size: each replacing line
+// costs the entries it removes, not a walk over the whole section.
 class ConfigSection {
 public:
     explicit ConfigSection(const std::string& name);
     virtual ~ConfigSection();
 
     std::string getName() const;
-    ConfigEntry* findEntry(const std::string& key) const;
+    ConfigEntry* findEntry(const std::string& key) const;   // the first of that key
     int getInt(const std::string& key, int defaultValue) const;
     std::string getString(const std::string& key, const std::string& defaultValue) const;
     bool addEntry(ConfigEntry* entry);
@@ -68,8 +72,18 @@ public:
     ConfigSection& operator=(const ConfigSection&) = delete;
 
 private:
+    friend class Config;
+    // Destroys every entry of that key. Their places in the sequence stay
+    // empty until closeUp(), so a run of replacing lines moves nothing;
+    // Config closes every section up before a load or addEntry returns.
+    void destroyEntries(const std::string& key);
+    void closeUp();
+
     std::string mName;
     std::vector<ConfigEntry*> mEntries;
+    // Each key's places in mEntries, in sequence order.
+    std::unordered_map<std::string, std::vector<size_t>> mPlaces;
+    size_t mEmpty;   // places in mEntries left empty by destroyEntries()
 };
 
 class Config : public virtual Object {
@@ -95,6 +109,7 @@ public:
 
 private:
     bool parse(const char* text);
+    void closeUpSections();
     std::map<std::string, ConfigSection*> mSections;
 };
 

@@ -7,8 +7,12 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <climits>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <new>
 
 namespace {
 
@@ -66,6 +70,9 @@ TEST(ConfigLoad, TableOfTexts)
         {{"! replaces the entry of that key", "[a]\ncode=1\nx=9\n!code=2", nullptr, "[a]\nx|x=9\ncode|code=2\n"}, 0},
         {{"! looks at keys, not at other pairs", "[a]\nx=1,code=5\n!code=2", nullptr, "[a]\nx|code=5|x=1\ncode|code=2\n"}, 0},
         {{"! with another key removes nothing", "[a]\ncode=1\n!x=2,code=3", nullptr, "[a]\ncode|code=1\nx|code=3|x=2\n"}, 0},
+        {{"! removes every entry of its key, the rest keep their order",
+          "[a]\nk=1\nx=1\nk=2\ny=1\n!k=3\nz=1\n!k=4\n!y=2\nk=5", nullptr,
+          "[a]\nx|x=1\nz|z=1\nk|k=4\ny|y=2\nk|k=5\n"}, 0},
         {{"a header again appends", "[a]\nk=1\n[b]\nm=1\n[a]\nk=2", nullptr, "[a]\nk|k=1\nk|k=2\n[b]\nm|m=1\n"}, 0},
         {{"![ drops the old section", "[a]\nk=1\n![a]\nk=2\n![b]\nm=1", nullptr, "[a]\nk|k=2\n[b]\nm|m=1\n"}, 0},
         {{"a NUL byte ends the text", std::string("[a]\nk=1\0[b]\nbad", 16), nullptr, "[a]\nk|k=1\n"}, 0},
@@ -78,6 +85,7 @@ TEST(ConfigLoad, TableOfTexts)
         {{"no ']'", "[a]\nk=1\n[b\nm=1", kBadSection, "[a]\nk|k=1\n"}, 3},
         {{"entry before any header", "k=1\n[a]", kBadSection, ""}, 1},
         {{"unclosed quote", "[a]\nk=\"a,b", kBadValue, "[a]\n"}, 2},
+        {{"a bad pair after a replacing one", "[a]\nk=1\nm=2\n!k=2,x=\"", kBadValue, "[a]\nm|m=2\n"}, 4},
         {{"ends in a backslash", "[a]\nk=abc\\\r\nm=1", kBadValue, "[a]\n"}, 2},
         {{"ends after a lead byte", "[a]\nk=\x82\nm=1", kBadValue, "[a]\n"}, 2},
         {{"LF LF is one break", "[a]\n\nk=1\nbad", kNoValue, "[a]\nk|k=1\n"}, 3},
@@ -96,6 +104,44 @@ TEST(ConfigLoad, TableOfTexts)
         EXPECT_EQ(sys->errors(), want);
         EXPECT_EQ(Dump(cfg, {"a", "b", "info", "title"}), row.c.dump);
     }
+}
+
+// Every allocation of this program is counted: the cost of a load, free of
+// the machine's speed and load.
+std::atomic<long long> gAllocations{0};
+
+// A section of many entries, every other line a "!" line replacing one key.
+// Each replacing line once walked the whole section twice, copying every
+// key on the way (a key this long is a block of its own), and a 1 MB file
+// of such lines kept the player in start-up for minutes. Now a replacing
+// line costs what it removes: twice the lines, twice the allocations.
+TEST(ConfigLoad, ReplacingLinesCostNoMoreInALargerSection)
+{
+    const std::string filler = "filler_entry_with_a_long_key";
+    const std::string replaced = "replaced_entry_with_a_long_key";
+    auto allocationsFor = [&](int pairs) {
+        std::string text = "[a]\n";
+        for (int i = 0; i < pairs; i++) text += filler + "=" + std::to_string(i) + "\n!" + replaced + "=" + std::to_string(i) + "\n";
+        TestSystemScope sys;
+        Config cfg;
+        MemFile file(text.data(), static_cast<int>(text.size()), false);
+        const long long before = gAllocations;
+        EXPECT_TRUE(cfg.load(&file));
+        const long long used = gAllocations - before;
+        // The same entries as ever: every filler in order, the last
+        // replacement at the end.
+        const std::vector<ConfigEntry*>& entries = cfg.getSection("a")->entries();
+        EXPECT_EQ(entries.size(), static_cast<size_t>(pairs) + 1);
+        EXPECT_EQ(entries.front()->getString(filler, ""), "0");
+        EXPECT_EQ(entries[pairs - 1]->getString(filler, ""), std::to_string(pairs - 1));
+        EXPECT_EQ(entries.back()->getString(replaced, ""), std::to_string(pairs - 1));
+        EXPECT_EQ(cfg.getSection("a")->findEntry(replaced), entries.back());
+        return used;
+    };
+    const long long small = allocationsFor(2000);
+    const long long large = allocationsFor(4000);
+    std::printf("allocations per line: %.2f at 4000 lines, %.2f at 8000 lines\n", small / 4000.0, large / 8000.0);
+    EXPECT_LE(large, small * 21 / 10) << small << " allocations for 4000 lines, " << large << " for 8000";
 }
 
 TEST(ConfigLoad, SecondFileMergesIntoTheFirst)
@@ -240,7 +286,17 @@ TEST(ConfigLookup, DefaultsAndFirstNameOnly)
     cfg.addEntry("config", "folder", "e:\\z", true);
     EXPECT_EQ(Dump(cfg, {"config"}), "[config]\nfolder|folder=e:\\z\n");
 
+    // removeEntry takes out the first entry of the given entry's key; the
+    // next of that key is found from then on.
+    cfg.addEntry("config", "screenshot", "a.bmp", false);
+    cfg.addEntry("config", "folder", "f:\\w", false);
     ConfigSection* s = cfg.getSection("config");
+    ConfigEntry* first = s->findEntry("folder");
+    EXPECT_TRUE(s->removeEntry(first));
+    delete first;
+    EXPECT_EQ(Dump(cfg, {"config"}), "[config]\nscreenshot|screenshot=a.bmp\nfolder|folder=f:\\w\n");
+    EXPECT_EQ(s->getString("folder", ""), "f:\\w");
+
     EXPECT_TRUE(cfg.removeSection(s));
     EXPECT_EQ(cfg.getSection("config"), nullptr);
     delete s;
@@ -248,3 +304,42 @@ TEST(ConfigLookup, DefaultsAndFirstNameOnly)
 }
 
 }  // namespace
+
+// Every form of the global operators, each out of line so that the
+// compiler never sees malloc meet free through an inlined operator (the
+// pair it would warn about is this one), and none left to the sanitizer's
+// own, which would take the blocks these free for a mismatch.
+namespace {
+
+void* CountedAllocation(std::size_t size)
+{
+    gAllocations++;
+    return std::malloc(size != 0 ? size : 1);
+}
+
+}  // namespace
+
+__attribute__((noinline)) void* operator new(std::size_t size)
+{
+    if (void* p = CountedAllocation(size)) return p;
+    throw std::bad_alloc();
+}
+__attribute__((noinline)) void* operator new[](std::size_t size)
+{
+    if (void* p = CountedAllocation(size)) return p;
+    throw std::bad_alloc();
+}
+__attribute__((noinline)) void* operator new(std::size_t size, const std::nothrow_t&) noexcept
+{
+    return CountedAllocation(size);
+}
+__attribute__((noinline)) void* operator new[](std::size_t size, const std::nothrow_t&) noexcept
+{
+    return CountedAllocation(size);
+}
+__attribute__((noinline)) void operator delete(void* p) noexcept { std::free(p); }
+__attribute__((noinline)) void operator delete[](void* p) noexcept { std::free(p); }
+__attribute__((noinline)) void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+__attribute__((noinline)) void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+__attribute__((noinline)) void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
+__attribute__((noinline)) void operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); }
