@@ -3,6 +3,8 @@
 #include "System.h"
 #include "Trace.h"
 
+#include <algorithm>
+#include <cstddef>
 #include <cstring>
 #include <new>
 
@@ -44,10 +46,13 @@ void DriverChunks::reset()
         t.clear();
         t.resize(COUNT);
     }
+    total = 0;
+    refused = false;
 }
 
 void DriverChunks::load(int32_t t, File* file, int32_t n, int32_t offset, const std::string& name, const char* tag)
 {
+    if (refused) return;
     const int64_t fileSize = file->size() > 0 ? file->size() : 0;
     if (n < 0 || n > MAX_NUMBER) {
         System::error("%sデータ番号が範囲外です(%s: %d)\n", tag, name.c_str(), (int)n);
@@ -59,10 +64,27 @@ void DriverChunks::load(int32_t t, File* file, int32_t n, int32_t offset, const 
         return;
     }
     std::vector<std::vector<uint8_t>>& chunks = table[t];
+    const std::vector<uint8_t>* old = (size_t)n < chunks.size() ? &chunks[n] : nullptr;
+    const int64_t held = old != nullptr ? (int64_t)old->capacity() : 0;
+    int64_t end = (int64_t)offset + fileSize;
+    if (fill == FILL_ONLY_GROWS && old != nullptr && (int64_t)old->size() > end) end = (int64_t)old->size();
+    if (total - held + end > MAX_TOTAL) {
+        System::error("%s曲データ領域の確保に失敗しました\n", tag);
+        refused = true;
+        return;
+    }
     if ((size_t)n >= chunks.size()) chunks.resize((size_t)n + 1);
     std::vector<uint8_t>& chunk = chunks[n];
-    const size_t end = (size_t)(offset + fileSize);
-    if (fill == FILL_ENDS_WITH_FILE || chunk.size() < end) chunk.resize(end, 0);
+    // Allocated to its size, grown or cut alike: a chunk cut short keeps
+    // no larger block behind it that the total would not see.
+    if ((int64_t)chunk.size() != end || (int64_t)chunk.capacity() != end) {
+        std::vector<uint8_t> resized;
+        resized.reserve((size_t)end);
+        resized.assign(chunk.begin(), chunk.begin() + (std::ptrdiff_t)(std::min)((int64_t)chunk.size(), end));
+        resized.resize((size_t)end, 0);
+        chunk.swap(resized);
+    }
+    total += (int64_t)chunk.capacity() - held;
     DriverReadInto(file, chunk.data() + offset, fileSize);
 }
 

@@ -24,6 +24,14 @@ inline void DriverReadInto(File* file, uint8_t* dest, int64_t length)
 void DriverApplyPatch(uint8_t* dest, uint32_t size, uint32_t addr, const std::string& type,
                       const std::string& data, const char* tag);
 
+// All the song data one driver holds: its chunk tables together, or each
+// slot array of the compatible drivers. A song's data is kilobytes, its
+// samples at most the 256 KB of the PC-8801's sample memory a chunk; an
+// archive past this is a damaged configuration, refused before its bytes
+// are allocated (a few kilobytes of configuration could otherwise ask for
+// a gigabyte).
+enum { DRIVER_MAX_SONG_DATA = 0x4000000 };
+
 // The chunk tables of the drivers whose program asks for song data by
 // number (PC88Driver, X1Driver): table t ("data", "data2", "data3", and
 // "adpcm2" on the PC-8801) holds, as chunk n, what the "data" entries with
@@ -50,15 +58,25 @@ struct DriverChunks {
         FILL_ONLY_GROWS,
     };
 
+    // Every chunk of every table together.
+    enum { MAX_TOTAL = DRIVER_MAX_SONG_DATA };
+
     Fill fill;
     std::vector<std::vector<uint8_t>> table[TABLES];
+    // The bytes the chunks hold, each chunk allocated to its size.
+    int64_t total = 0;
+    // An entry would have taken the chunks past MAX_TOTAL: the song data
+    // is refused, and load() takes no more.
+    bool refused = false;
 
     // Every table back to COUNT empty chunks.
     void reset();
     // A "data" entry for table t: the file into chunk n from `offset` on
     // (bytes before it zero), the table grown to hold n. A number outside
     // 0..MAX_NUMBER, a negative offset or a chunk past MAX_SIZE is reported
-    // with the driver's tag and reads nothing.
+    // with the driver's tag and reads nothing. A chunk that would take
+    // the tables past MAX_TOTAL is reported as the slots' "no room for the
+    // song data" and sets `refused`; the driver then fails its file section.
     void load(int32_t t, File* file, int32_t n, int32_t offset, const std::string& name, const char* tag);
     // Chunk n of table t; null when the table has no such chunk or it is
     // empty.
@@ -74,8 +92,8 @@ struct DriverChunks {
 // copied to fixed addresses when the program asks for a song. The fields
 // are the "option" values; each driver sets its own defaults.
 struct DriverSlots {
-    // Slot arrays beyond this are a damaged configuration, not song data.
-    enum { MAX_BYTES = 0x4000000 };
+    // Each slot array.
+    enum { MAX_BYTES = DRIVER_MAX_SONG_DATA };
 
     // How OUT 0x01,n copies song slot n; the two machines' layouts differ.
     enum Copy {

@@ -112,8 +112,8 @@ protected:
     // baseclock, the regions, int_delay, skip_idle, debug_mem, volume_fm)
     // and empties the chunk tables; false for a base clock out of range. loadFileEntry gets every entry of
     // section "file" whose file opens; the default reads "code" and the
-    // chunk tables and reports any other type. afterFiles runs once the
-    // files are in.
+    // chunk tables and reports any other type; chunks past their total
+    // bound fail the file section. afterFiles runs once the files are in.
     virtual bool readOptions(ConfigSection* section);
     virtual void loadFileEntry(ConfigEntry* ent, const std::string& name, const std::string& type, File* file);
     virtual bool afterFiles() { return true; }

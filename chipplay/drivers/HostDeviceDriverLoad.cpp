@@ -92,7 +92,7 @@ bool HostDeviceDriver::loadFile(Config* _config, Archive* _folder)
         [&](ConfigEntry* ent, const std::string& name, const std::string& type, File* file) {
             loadFileEntry(ent, name, type, file);
         });
-    return found && afterFiles();
+    return found && !mChunks.refused && afterFiles();
 }
 
 void HostDeviceDriver::loadFileEntry(ConfigEntry* ent, const std::string& name, const std::string& type, File* file)

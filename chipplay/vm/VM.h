@@ -56,6 +56,8 @@ public:
     ~VM() override;
 
     // Makes the driver named by key "driver" of section "info" and loads it.
+    // An allocation that fails on the way fails the load, reported as the
+    // driver's failed initialisation.
     bool load(Config* _config, Archive* _folder);
     // The part of load() after the name is read: create the driver through
     // the DriverBinder and load it; errors are reported with the name.

@@ -5,6 +5,9 @@
 #include "Config.h"
 #include "System.h"
 
+#include <new>
+#include <string>
+
 bool VM::load(Config* _config, Archive* _folder)
 {
     if (_config == NULL) {
@@ -15,5 +18,14 @@ bool VM::load(Config* _config, Archive* _folder)
         System::assertFailed("vm/VM.cpp", __LINE__, "_folder != NULL");
         return false;
     }
-    return loadDriver(_config->getString("info", "driver", ""), _config, _folder);
+    std::string name;
+    try {
+        name = _config->getString("info", "driver", "");
+        return loadDriver(name, _config, _folder);
+    } catch (const std::bad_alloc&) {
+        // Loading allocates as the archive asks (code, song data, chips):
+        // what the process cannot hold fails the load like any damage.
+        System::error("[VM]ドライバの初期化に失敗しました(%s)\n", name.c_str());
+        return false;
+    }
 }

@@ -407,6 +407,32 @@ TEST_F(PlayerProgram, AFailedStartWithDeleteFlagStillDeletesTheArchive)
     }
 }
 
+TEST_F(PlayerProgram, SongDataPastItsBoundIsRefusedAndTheArchiveStillDeleted)
+{
+    // A small archive of one-byte files, each at the end of a 1-MB chunk, 17
+    // chunks in each of the four tables: it once made the player hold a
+    // megabyte for every line, with the window up and no word. The tables
+    // together are bounded: the start fails with the driver's load
+    // messages, and "-d" still deletes the archive.
+    std::string config = "[info]\ndriver=pc88/opna\n[option]\n[file]\n";
+    for (const char* table : {"data", "data2", "data3", "adpcm2"}) {
+        for (int n = 0; n < 17; n++)
+            config += std::string("name=one.bin,type=") + table + ",no=" + std::to_string(n) + ",offset=0xFFFFF\n";
+    }
+    config += "[patch]\n[title]\ntitle=one,code=0\n";
+    const std::string kzd = dir.path() + "member\\chunks.kzd";
+    ASSERT_TRUE(MakeZip(kzd, {{"config.txt", config, true}, {"one.bin", "Z", false}}));
+    Start("\"" + kzd + "\" -d \"" + shot + "\"");
+    std::vector<std::string> texts;
+    EXPECT_EQ(AnswerBoxes(&texts), static_cast<DWORD>(-1));
+    EXPECT_EQ(texts, std::vector<std::string>({"[PC88]曲データ領域の確保に失敗しました\n",
+                                               "[PC88]ファイルのロードに失敗しました\n",
+                                               "[VM]ドライバの初期化に失敗しました(pc88/opna)\n",
+                                               "[Player]仮想マシンの初期化に失敗しました\n",
+                                               "[Main]プレイヤの初期化に失敗しました\n"}));
+    EXPECT_FALSE(Exists(kzd));
+}
+
 // The screen is looked at: these take the "player_screen" lock.
 class PlayerScreen : public PlayerProgram {};
 

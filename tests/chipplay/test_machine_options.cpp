@@ -55,6 +55,66 @@ TEST(MachineOptions, ChunkFill)
     }
 }
 
+// "data" entries of one-byte files, chunk numbers from..from+count-1 of a
+// table, each file at `offset` of its chunk (0xFFFFF: a chunk of 1 MB).
+std::string ChunkEntries(const char* type, int from, int count, const char* offset)
+{
+    std::string lines;
+    for (int n = from; n < from + count; n++)
+        lines += std::string("name=one.bin,type=") + type + ",no=" + std::to_string(n) + ",offset=" + offset + "\n";
+    return lines;
+}
+
+// The chunk tables together hold at most DriverChunks::MAX_TOTAL (64 MB):
+// each chunk was bounded, the tables were not, and a 3-KB archive of 1018
+// one-byte files at the end of 1-MB chunks made the player hold a gigabyte.
+// Up to the bound the data loads; past it the song data is refused with
+// the driver's load messages. A chunk filled again counts once, and a
+// chunk the PC-8801 cuts short gives its bytes back (the X1's only grow).
+TEST(MachineOptions, ChunkTablesTogetherAreBounded)
+{
+    std::string cutShort;
+    for (int n = 0; n < 100; n++) cutShort += ChunkEntries("data", n, 1, "0xFFFFF") + ChunkEntries("data", n, 1, "0");
+    std::string filledAgain;
+    for (int i = 0; i < 100; i++) filledAgain += ChunkEntries("data", 0, 1, "0xFFFFF");
+    struct Row {
+        const char* what;
+        std::string files;
+        bool pc88Loads, x1Loads;
+    } rows[] = {
+        {"64 chunks of 1 MB", ChunkEntries("data", 0, 64, "0xFFFFF"), true, true},
+        {"and one byte more", ChunkEntries("data", 0, 64, "0xFFFFF") + ChunkEntries("data2", 0, 1, "0"), false, false},
+        {"spread over three tables",
+         ChunkEntries("data", 0, 22, "0xFFFFF") + ChunkEntries("data2", 100, 22, "0xFFFFF") +
+             ChunkEntries("data3", 200, 22, "0xFFFFF"),
+         false, false},
+        {"one chunk filled 100 times, 63 more", filledAgain + ChunkEntries("data", 1, 63, "0xFFFFF"), true, true},
+        {"100 chunks of 1 MB, each cut to a byte", cutShort, true, false},
+    };
+    const char* drivers[][2] = {{"pc88/opna", "[PC88]"}, {"x1/opm", "[X1]"}};
+    for (const auto& driver : drivers) {
+        const bool pc88 = driver[1] == std::string("[PC88]");
+        for (const Row& r : rows) {
+            SCOPED_TRACE(std::string(driver[0]) + ": " + r.what);
+            TestSystemScope sys;
+            VM vm;
+            MapArchive archive;
+            Config config;
+            archive.files["one.bin"] = {0x5A};
+            HostDeviceDriver* d = Load(vm, archive, config, "[option]\n[file]\n" + r.files + "[patch]\n", driver[0]);
+            if (pc88 ? r.pc88Loads : r.x1Loads) {
+                ASSERT_NE(d, nullptr) << Errors(*sys);
+                EXPECT_EQ(Errors(*sys), "");
+            } else {
+                EXPECT_EQ(d, nullptr);
+                EXPECT_EQ(Errors(*sys), std::string(driver[1]) + "曲データ領域の確保に失敗しました\n" + driver[1] +
+                                            "ファイルのロードに失敗しました\n[VM]ドライバの初期化に失敗しました(" +
+                                            driver[0] + ")\n");
+            }
+        }
+    }
+}
+
 // DriverSlots::Copy: OUT 0x01,n copies song slot n from the song entry's
 // "offset" up to the slot's end on the PC-8801, and mdata_size bytes from
 // the slot's start, into the next slot, on the X1.

@@ -9,7 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <new>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -61,6 +63,34 @@ TEST(VmLoad, MakesTheDriverNamedInTheArchiveConfiguration)
         EXPECT_EQ(sys->assertions().size(), 2u);
         EXPECT_EQ(vm.getDriver(), nullptr);
     }
+}
+
+// A driver whose loading asks for more than the process can hold.
+class GreedyDriver : public FakeDriver {
+public:
+    GreedyDriver() : FakeDriver(true) {}
+    bool load(Config*, Archive*) override { throw std::bad_alloc(); }
+};
+
+Driver* MakeGreedy(VM*, const std::string&)
+{
+    return new GreedyDriver();
+}
+
+// A failed allocation anywhere in the driver's loading is a failed load with
+// its message, not an exception out of the player's start-up (which ended
+// the 32-bit player through std::terminate).
+TEST(VmLoad, AnAllocationThatFailsWhileLoadingFailsTheLoad)
+{
+    TestSystemScope sys;
+    DriverBinder::registerFactory("test/vm-greedy", MakeGreedy);
+    NoArchive archive;
+    Config config;
+    config.addEntry("info", "driver", "test/vm-greedy", false);
+    VM vm;
+    EXPECT_FALSE(vm.load(&config, &archive));
+    EXPECT_EQ(sys->errors(), std::vector<std::string>({"[VM]ドライバの初期化に失敗しました(test/vm-greedy)\n"}));
+    EXPECT_TRUE(sys->assertions().empty());
 }
 
 }  // namespace
