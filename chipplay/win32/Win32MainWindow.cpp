@@ -107,15 +107,15 @@ bool Win32MainWindow::create(HINSTANCE instance, Player* player, Config* config)
     if ((mSpectSkinDC = loadSkinBitmap("main_spect")) == nullptr) return false;
     if ((mStatusSkinDC = loadSkinBitmap("main_stat")) == nullptr) return false;
 
-    // The screenshot: reported when missing, and the window opens without it.
-    mThumbDC = CreateCompatibleDC(mBackDC);
+    // The screenshot, held as the skin pictures are: reported when missing,
+    // and the window opens with an empty DC in its place.
     const std::string shot = config->getString("config", "screenshot", "");
-    HANDLE thumb = LoadImageA(nullptr, shot.c_str(), IMAGE_BITMAP, 0, 0, LR_LOADFROMFILE);
+    HBITMAP thumb = static_cast<HBITMAP>(LoadImageA(nullptr, shot.c_str(), IMAGE_BITMAP, 0, 0, LR_LOADFROMFILE));
     if (thumb == nullptr) {
         System::error("[MainWindow]スクリーンショット画像がロードできません(%s)\n", shot.c_str());
+        mThumbDC = CreateCompatibleDC(mBackDC);
     } else {
-        SelectObject(mThumbDC, thumb);
-        DeleteObject(thumb);
+        mThumbDC = holdPicture(thumb);
     }
 
     ConfigSection* colors = mSkin->getSection("main_color");
@@ -202,7 +202,15 @@ HDC Win32MainWindow::loadSkinBitmap(const char* name)
 {
     HBITMAP bmp = LoadSkinPicture(mInstance, name);
     SYSTEM_CHECK(kSource, bmp != NULL, nullptr);
+    return holdPicture(bmp);
+}
+
+HDC Win32MainWindow::holdPicture(HBITMAP bmp)
+{
     // The DC keeps the picture selected; release() deletes the two together.
+    // A picture is never deleted while it is selected: Wine only marks it,
+    // frees it with the DC, and a later delete then hits a handle that may
+    // be another object's by then.
     HDC dc = CreateCompatibleDC(mBackDC);
     if (dc == nullptr) {
         DeleteObject(bmp);

@@ -92,6 +92,9 @@ private:
     // Win32MainWindow.cpp
     bool loadSkin();
     HDC loadSkinBitmap(const char* name);
+    // A DC of its own that owns the picture (deleted here when no DC can be
+    // made, then null).
+    HDC holdPicture(HBITMAP bmp);
     int layout(HWND hwnd);
     void fillList();
     // Win32MainWindowDraw.cpp
