@@ -465,14 +465,16 @@ bool Player::onTick()
             } else {
                 // The block ends where the body or the fade ends, so the fade
                 // starts and a recording ends at their own time, however
-                // late the tick came and however much the device takes.
-                int32_t want = frames;
+                // late the tick came, however much the device takes and
+                // whatever the tempo. The bound is machine time, the unit
+                // the phases count in: the machine runs to the phase's end
+                // and the render takes the frames due up to there. (Frames
+                // would round the last microseconds of a phase to none at a
+                // fast tempo.) A phase with nothing left (a fade of 0) runs
+                // nothing; its end comes with this tick's time update.
+                int64_t span = mVM->samplesToTime(frames, rate);
                 const int64_t left = phaseTimeLeft();
-                if (left > 0) {
-                    const int32_t upTo = mVM->timeToSamples(left, rate);
-                    if (upTo > 0 && upTo < want) want = upTo;
-                }
-                const int64_t span = mVM->samplesToTime(want, rate);
+                if (left != NO_PHASE_END && left < span) span = left;
                 const int64_t t0 = mVM->getTime();
                 mVM->run(span);
                 elapsed = mVM->getTime() - t0;
@@ -553,10 +555,12 @@ void Player::updateStatus(const int32_t* buffer, int32_t frames)
 
 int64_t Player::phaseTimeLeft() const
 {
-    if (mState != STATE_RECORD && !(mState == STATE_PLAY && mAutoAdvance)) return 0;
-    if (mPhase == PHASE_BODY) return mLength - mPhaseTime;
-    if (mPhase == PHASE_FADE) return mFadeOut - mPhaseTime;
-    return 0;
+    if (mState != STATE_RECORD && !(mState == STATE_PLAY && mAutoAdvance)) return NO_PHASE_END;
+    int64_t left;
+    if (mPhase == PHASE_BODY) left = mLength - mPhaseTime;
+    else if (mPhase == PHASE_FADE) left = mFadeOut - mPhaseTime;
+    else return NO_PHASE_END;
+    return left > 0 ? left : 0;
 }
 
 void Player::updateTime(int64_t elapsed)

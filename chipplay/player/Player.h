@@ -107,7 +107,9 @@ private:
     void failRecording();
     void updateStatus(const int32_t* buffer, int32_t frames);
     void updateTime(int64_t elapsed);
-    // Machine time until the body or the fade ends, where they run; 0 elsewhere.
+    // Machine time until the body or the fade ends, where they run (0 once
+    // it has ended); NO_PHASE_END elsewhere.
+    static constexpr int64_t NO_PHASE_END = -1;
     int64_t phaseTimeLeft() const;
 
     bool mInitialized;
