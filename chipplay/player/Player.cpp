@@ -200,7 +200,9 @@ bool Player::initialize(UserInterface* _ui, int argc, const char* const argv[])
     mThread->setPriority(Thread::PRIORITY_HIGHEST);
     mReqQ->put(RequestQueue::INIT_OUTPUT);
 
-    if (!System::setTickHandler(TICK_PERIOD_US, tickHandler, this)) {
+    // The tick's argument is the queue alone: all a timer that outlives
+    // the Player could touch.
+    if (!System::setTickHandler(TICK_PERIOD_US, tickHandler, mReqQ)) {
         System::error("[Player]tickハンドラの登録に失敗しました\n");
         return false;
     }
@@ -211,10 +213,13 @@ bool Player::initialize(UserInterface* _ui, int argc, const char* const argv[])
 bool Player::terminate()
 {
     mInitialized = false;
-    if (!System::setTickHandler(0, nullptr, nullptr)) {
-        System::error("[Player]tickハンドラの解除に失敗しました\n");
-        return false;
-    }
+    // Every step runs, whatever failed before it: the player thread must be
+    // joined before the destructor frees what it uses, and the launcher's
+    // "-d" archive goes on every way out. A failed step makes the result
+    // false.
+    const bool tickRemoved = System::setTickHandler(0, nullptr, nullptr);
+    if (!tickRemoved) System::error("[Player]tickハンドラの解除に失敗しました\n");
+    bool done = tickRemoved;
     if (mReqQ != nullptr) {
         // The ring may be full of ticks while the player thread stands behind
         // an error box: the quit word must still get in, or join waits for
@@ -231,17 +236,34 @@ bool Player::terminate()
         delete mThread;
         mThread = nullptr;
     }
+    // A timer that could not be stopped may still tick into the queue (its
+    // only argument): the queue is left to it, as the timer's own record is.
+    if (!tickRemoved) mReqQ = nullptr;
     SYSTEM_CHECK(kSource, mUI != NULL, false);
     if (!mUI->terminate()) {
         System::error("[Player]UIの終了に失敗しました\n");
-        return false;
+        done = false;
     }
-    if (mDeleteArchive && mArchive != nullptr) {
-        const std::string path = mArchive->getPath();
-        // A folder is no file: deleting it as one fails and leaves it.
-        if (!path.empty()) System::deleteFile(path);
-    }
-    return true;
+    deleteArchiveIfAsked();
+    return done;
+}
+
+void Player::deleteArchiveIfAsked()
+{
+    if (!mDeleteArchive || mArchive == nullptr) return;
+    const std::string path = mArchive->getPath();
+    // A folder is no file: deleting it as one fails and leaves it.
+    if (!path.empty()) System::deleteFile(path);
+}
+
+void Player::abortOnDeviceFailure()
+{
+    // The program ends here, without the orderly end of terminate(); the
+    // launcher's copy of the archive goes all the same. Nothing reads it
+    // any more: the machine loaded all it needs, and a zip archive holds
+    // its file open only while a member is read.
+    deleteArchiveIfAsked();
+    System::abort();
 }
 
 int32_t Player::run()
@@ -403,11 +425,9 @@ bool Player::dump(DebugMonitor* monitor, int32_t page)
 void Player::tickHandler(void* _param)
 {
     SYSTEM_CHECK(kSource, _param != NULL, );
-    Player* player = static_cast<Player*>(_param);
-    SYSTEM_CHECK(kSource, player->mReqQ != NULL, );
     // A full ring loses the tick; the next one makes the time up, since
     // the device's writable space has grown meanwhile.
-    player->mReqQ->put(RequestQueue::TICK);
+    static_cast<RequestQueue*>(_param)->put(RequestQueue::TICK);
 }
 
 int Player::threadProc(void* _arg)
@@ -423,13 +443,13 @@ int Player::threadProc(void* _arg)
             dev = player->mUI->getAudioDevice();
             // Fill the device once before it starts, so it never plays
             // an empty buffer.
-            if (!player->onTick()) System::abort();
+            if (!player->onTick()) player->abortOnDeviceFailure();
             if (dev != nullptr) dev->play();
         } else if (word == RequestQueue::TICK) {
             // A device that fails ends the program; by now the recording
             // is closed and no lock is held, so the window thread paints on
             // behind the error box.
-            if (!player->onTick()) System::abort();
+            if (!player->onTick()) player->abortOnDeviceFailure();
         }
     }
     if (dev == nullptr) dev = player->mUI != nullptr ? player->mUI->getAudioDevice() : nullptr;

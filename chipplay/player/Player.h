@@ -13,7 +13,8 @@
 //   delete player;
 //
 // Command line: chipplay [-d] [folder] [screenshot]; "-d" deletes the music
-// archive after every window and the sound output are gone (a folder stays).
+// archive after every window and the sound output are gone (a folder stays),
+// or before the program ends on a failed audio device.
 //
 // A song runs through phases while playing with automatic advance on, and
 // always while recording: 1 body ("length") -> 2 fade ("fadeout"; the
@@ -97,7 +98,11 @@ public:
 
 private:
     static int threadProc(void* _arg);
-    static void tickHandler(void* _param);
+    static void tickHandler(void* _param);   // _param: the request queue
+    // The "-d" deletion, at the end of terminate and before an abort.
+    void deleteArchiveIfAsked();
+    // A device that fails ends the program (System::abort).
+    [[noreturn]] void abortOnDeviceFailure();
     // One tick; false when the audio device failed (the recording, if any,
     // is closed by then and the Player's lock released).
     bool onTick();

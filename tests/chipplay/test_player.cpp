@@ -549,15 +549,16 @@ TEST(PlayerRecord, AFailedCloseIsAFailedRecording)
     EXPECT_EQ(r.player->getState(), Player::STATE_STOP);
 }
 
-// The child of the death test below: records three ticks, then breaks the
-// device. Every message of the failure comes where the program shows its
-// box; the window thread must be able to take the Player's lock then, or
-// the player's window freezes behind the box (exit code 7). The abort ends
-// the process with exit code 1.
-[[noreturn]] void FailDeviceWhileRecording(const std::string& wav, bool position)
+// The child of the death test below: plays the archive `kzd` as the
+// launcher starts the player, with "-d"; records three ticks, then breaks
+// the device. Every message of the failure comes where the program shows
+// its box; the window thread must be able to take the Player's lock then,
+// or the player's window freezes behind the box (exit code 7). The abort
+// ends the process with exit code 1.
+[[noreturn]] void FailDeviceWhileRecording(const std::string& kzd, const std::string& wav, bool position)
 {
     Rig r;
-    if (!r.start() || !r.play(SONG_RECORD, true, wav)) std::_Exit(3);
+    if (!r.start({kzd.substr(0, kzd.size() - 4), "-d"}) || !r.play(SONG_RECORD, true, wav)) std::_Exit(3);
     r.ui->device.framesPerTick = kBlock;
     r.tick(3);
     r.sys->onError = [&](const std::string&) {
@@ -581,15 +582,19 @@ TEST(PlayerRecord, AFailedCloseIsAFailedRecording)
 }
 
 // An audio device that fails mid-recording ends the program, but the WAV
-// is closed first with sizes that describe what it holds, and the error is
-// shown without the lock the window thread needs. (One death test a TEST:
-// the child runs the test body again up to its own statement.)
+// is closed first with sizes that describe what it holds, the error is
+// shown without the lock the window thread needs, and the archive the
+// launcher handed over with "-d" is gone. (One death test a TEST: the
+// child runs the test body again up to its own statement.)
 void ExpectTheRecordingClosed(bool position, size_t blocks)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     TestDir dir;
-    const std::string wav = dir.file("rec.wav");
-    EXPECT_EXIT(FailDeviceWhileRecording(wav, position), ::testing::ExitedWithCode(1), "");
+    const std::string wav = dir.file("rec.wav"), kzd = dir.file("packed.kzd");
+    std::filesystem::copy_file(std::string(MUSIC_DIR) + "/kzd/player_phases.kzd", kzd,
+                               std::filesystem::copy_options::overwrite_existing);
+    EXPECT_EXIT(FailDeviceWhileRecording(kzd, wav, position), ::testing::ExitedWithCode(1), "");
+    EXPECT_FALSE(std::filesystem::exists(kzd)) << "\"-d\" not honoured";
     const std::string b = ReadAll(wav);
     ASSERT_EQ(b.size(), 44 + blocks * kBlock * 4);
     EXPECT_EQ(Le32(b, 4), b.size() - 8) << "RIFF size";
@@ -634,6 +639,34 @@ TEST(PlayerQueue, TerminateWithAFullQueueEnds)
     EXPECT_EQ(r.ui->device.stops, 1);
     EXPECT_EQ(r.ui->terminates, 1);
     EXPECT_EQ(r.sys->period(), 0);
+}
+
+// A tick that cannot be removed (the timer will not die): terminate still
+// stops and joins the player thread, ends the interface and honours "-d",
+// then reports the failure; the timer, ticking on after the Player is gone,
+// reaches nothing but the queue left to it (ASan sees every other access).
+TEST(PlayerQueue, ATimerThatWillNotStopStillEndsEverythingInOrder)
+{
+    TestDir dir;
+    const std::string kzd = dir.file("packed.kzd");
+    std::filesystem::copy_file(std::string(MUSIC_DIR) + "/kzd/player_phases.kzd", kzd);
+    Rig r;
+    ASSERT_TRUE(r.start({dir.file("packed"), "-d"}));
+    r.sys->tickStays = true;
+    EXPECT_FALSE(r.quit());
+    EXPECT_EQ(r.sys->errors(), std::vector<std::string>({"[Player]tickハンドラの解除に失敗しました\n"}));
+    EXPECT_EQ(r.ui->terminates, 1);
+    EXPECT_FALSE(std::filesystem::exists(kzd)) << "\"-d\" not honoured";
+    if (r.ui->device.stops != 1) {
+        // The thread still waits on the queue: deleting the Player would
+        // join it for ever.
+        ADD_FAILURE() << "terminate left the player thread running";
+        std::_Exit(1);
+    }
+    r.player.reset();
+    ASSERT_TRUE(r.sys->fire());
+    // What the timer was left goes with it, as at the program's end.
+    delete static_cast<RequestQueue*>(r.sys->tickArgument());
 }
 
 TEST(PlayerStart, MessagesAndTheTick)
