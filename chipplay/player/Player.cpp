@@ -64,6 +64,7 @@ Player::Player()
       mFadeOut(2000000),
       mWait(1000000),
       mNoStop(false),
+      mSongChanges(0),
       mFFT(nullptr),
       mWaveWriter(nullptr),
       mStatusIndex(0)
@@ -292,6 +293,7 @@ bool Player::play(ConfigEntry* _ent, bool record, const std::string& path)
     const int32_t wait = _ent->getInt("wait", 1000);
 
     ObjectLocker hold(*this);
+    mSongChanges++;
     if (mState == STATE_RECORD) mWaveWriter->close();
     if (record) {
         // A file that cannot be made is reported by the first tick's write.
@@ -332,6 +334,7 @@ bool Player::stop(bool keepPlaying)
     SYSTEM_CHECK(kSource, mVM != NULL, false);
     if (!mInitialized) return false;
     ObjectLocker hold(*this);
+    mSongChanges++;
     if (mState == STATE_RECORD) {
         mWaveWriter->close();
         mState = STATE_PLAY;
@@ -351,6 +354,12 @@ void Player::getTime(int64_t* position, int64_t* total)
     ObjectLocker hold(*this);
     if (position != nullptr) *position = mPlayTime;
     if (total != nullptr) *total = mLength;
+}
+
+uint32_t Player::getSongChanges()
+{
+    ObjectLocker hold(*this);
+    return mSongChanges;
 }
 
 int32_t Player::getMaxVolume()

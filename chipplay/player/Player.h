@@ -75,6 +75,11 @@ public:
     void pause();
     bool stop(bool keepPlaying);
     void getTime(int64_t* position, int64_t* total);
+    // How many times a song was started or stopped. A next-song request
+    // carries the count of the tick that made it and is stale once the
+    // count has moved on: both are taken under the Player's lock, so a song
+    // started while a tick asks is always counted after that request.
+    uint32_t getSongChanges();
 
     void setAutoAdvance(bool on) { mAutoAdvance = on; }
     bool getAutoAdvance() { return mAutoAdvance; }
@@ -139,6 +144,7 @@ private:
     int64_t mFadeOut;
     int64_t mWait;
     bool mNoStop;
+    uint32_t mSongChanges;
     FFT* mFFT;
     WaveWriter* mWaveWriter;
     int32_t mStatusIndex;
