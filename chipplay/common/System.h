@@ -67,7 +67,7 @@ public:
     static bool setInstance(System* system);   // stores it and returns its initialize()
     static System* getInstance();
     static void terminate();                   // terminate, delete, forget
-    static void abort();                       // ends the process through the instance
+    [[noreturn]] static void abort();          // ends the process through the instance
     static File* openFile(const std::string& path, int mode);
     static Archive* openArchive(const std::string& path);
     static bool deleteFile(const std::string& path);

@@ -64,6 +64,7 @@ Player::Player()
       mFadeOut(2000000),
       mWait(1000000),
       mNoStop(false),
+      mSongChanges(0),
       mFFT(nullptr),
       mWaveWriter(nullptr),
       mStatusIndex(0)
@@ -200,7 +201,9 @@ bool Player::initialize(UserInterface* _ui, int argc, const char* const argv[])
     mThread->setPriority(Thread::PRIORITY_HIGHEST);
     mReqQ->put(RequestQueue::INIT_OUTPUT);
 
-    if (!System::setTickHandler(TICK_PERIOD_US, tickHandler, this)) {
+    // The tick's argument is the queue alone: all a timer that outlives
+    // the Player could touch.
+    if (!System::setTickHandler(TICK_PERIOD_US, tickHandler, mReqQ)) {
         System::error("[Player]tickハンドラの登録に失敗しました\n");
         return false;
     }
@@ -211,10 +214,13 @@ bool Player::initialize(UserInterface* _ui, int argc, const char* const argv[])
 bool Player::terminate()
 {
     mInitialized = false;
-    if (!System::setTickHandler(0, nullptr, nullptr)) {
-        System::error("[Player]tickハンドラの解除に失敗しました\n");
-        return false;
-    }
+    // Every step runs, whatever failed before it: the player thread must be
+    // joined before the destructor frees what it uses, and the launcher's
+    // "-d" archive goes on every way out. A failed step makes the result
+    // false.
+    const bool tickRemoved = System::setTickHandler(0, nullptr, nullptr);
+    if (!tickRemoved) System::error("[Player]tickハンドラの解除に失敗しました\n");
+    bool done = tickRemoved;
     if (mReqQ != nullptr) {
         // The ring may be full of ticks while the player thread stands behind
         // an error box: the quit word must still get in, or join waits for
@@ -231,17 +237,34 @@ bool Player::terminate()
         delete mThread;
         mThread = nullptr;
     }
+    // A timer that could not be stopped may still tick into the queue (its
+    // only argument): the queue is left to it, as the timer's own record is.
+    if (!tickRemoved) mReqQ = nullptr;
     SYSTEM_CHECK(kSource, mUI != NULL, false);
     if (!mUI->terminate()) {
         System::error("[Player]UIの終了に失敗しました\n");
-        return false;
+        done = false;
     }
-    if (mDeleteArchive && mArchive != nullptr) {
-        const std::string path = mArchive->getPath();
-        // A folder is no file: deleting it as one fails and leaves it.
-        if (!path.empty()) System::deleteFile(path);
-    }
-    return true;
+    deleteArchiveIfAsked();
+    return done;
+}
+
+void Player::deleteArchiveIfAsked()
+{
+    if (!mDeleteArchive || mArchive == nullptr) return;
+    const std::string path = mArchive->getPath();
+    // A folder is no file: deleting it as one fails and leaves it.
+    if (!path.empty()) System::deleteFile(path);
+}
+
+void Player::abortOnDeviceFailure()
+{
+    // The program ends here, without the orderly end of terminate(); the
+    // launcher's copy of the archive goes all the same. Nothing reads it
+    // any more: the machine loaded all it needs, and a zip archive holds
+    // its file open only while a member is read.
+    deleteArchiveIfAsked();
+    System::abort();
 }
 
 int32_t Player::run()
@@ -270,6 +293,7 @@ bool Player::play(ConfigEntry* _ent, bool record, const std::string& path)
     const int32_t wait = _ent->getInt("wait", 1000);
 
     ObjectLocker hold(*this);
+    mSongChanges++;
     if (mState == STATE_RECORD) mWaveWriter->close();
     if (record) {
         // A file that cannot be made is reported by the first tick's write.
@@ -310,6 +334,7 @@ bool Player::stop(bool keepPlaying)
     SYSTEM_CHECK(kSource, mVM != NULL, false);
     if (!mInitialized) return false;
     ObjectLocker hold(*this);
+    mSongChanges++;
     if (mState == STATE_RECORD) {
         mWaveWriter->close();
         mState = STATE_PLAY;
@@ -329,6 +354,12 @@ void Player::getTime(int64_t* position, int64_t* total)
     ObjectLocker hold(*this);
     if (position != nullptr) *position = mPlayTime;
     if (total != nullptr) *total = mLength;
+}
+
+uint32_t Player::getSongChanges()
+{
+    ObjectLocker hold(*this);
+    return mSongChanges;
 }
 
 int32_t Player::getMaxVolume()
@@ -403,11 +434,9 @@ bool Player::dump(DebugMonitor* monitor, int32_t page)
 void Player::tickHandler(void* _param)
 {
     SYSTEM_CHECK(kSource, _param != NULL, );
-    Player* player = static_cast<Player*>(_param);
-    SYSTEM_CHECK(kSource, player->mReqQ != NULL, );
     // A full ring loses the tick; the next one makes the time up, since
     // the device's writable space has grown meanwhile.
-    player->mReqQ->put(RequestQueue::TICK);
+    static_cast<RequestQueue*>(_param)->put(RequestQueue::TICK);
 }
 
 int Player::threadProc(void* _arg)
@@ -423,13 +452,13 @@ int Player::threadProc(void* _arg)
             dev = player->mUI->getAudioDevice();
             // Fill the device once before it starts, so it never plays
             // an empty buffer.
-            if (!player->onTick()) System::abort();
+            if (!player->onTick()) player->abortOnDeviceFailure();
             if (dev != nullptr) dev->play();
         } else if (word == RequestQueue::TICK) {
             // A device that fails ends the program; by now the recording
             // is closed and no lock is held, so the window thread paints on
             // behind the error box.
-            if (!player->onTick()) System::abort();
+            if (!player->onTick()) player->abortOnDeviceFailure();
         }
     }
     if (dev == nullptr) dev = player->mUI != nullptr ? player->mUI->getAudioDevice() : nullptr;
@@ -465,14 +494,16 @@ bool Player::onTick()
             } else {
                 // The block ends where the body or the fade ends, so the fade
                 // starts and a recording ends at their own time, however
-                // late the tick came and however much the device takes.
-                int32_t want = frames;
+                // late the tick came, however much the device takes and
+                // whatever the tempo. The bound is machine time, the unit
+                // the phases count in: the machine runs to the phase's end
+                // and the render takes the frames due up to there. (Frames
+                // would round the last microseconds of a phase to none at a
+                // fast tempo.) A phase with nothing left (a fade of 0) runs
+                // nothing; its end comes with this tick's time update.
+                int64_t span = mVM->samplesToTime(frames, rate);
                 const int64_t left = phaseTimeLeft();
-                if (left > 0) {
-                    const int32_t upTo = mVM->timeToSamples(left, rate);
-                    if (upTo > 0 && upTo < want) want = upTo;
-                }
-                const int64_t span = mVM->samplesToTime(want, rate);
+                if (left != NO_PHASE_END && left < span) span = left;
                 const int64_t t0 = mVM->getTime();
                 mVM->run(span);
                 elapsed = mVM->getTime() - t0;
@@ -553,10 +584,12 @@ void Player::updateStatus(const int32_t* buffer, int32_t frames)
 
 int64_t Player::phaseTimeLeft() const
 {
-    if (mState != STATE_RECORD && !(mState == STATE_PLAY && mAutoAdvance)) return 0;
-    if (mPhase == PHASE_BODY) return mLength - mPhaseTime;
-    if (mPhase == PHASE_FADE) return mFadeOut - mPhaseTime;
-    return 0;
+    if (mState != STATE_RECORD && !(mState == STATE_PLAY && mAutoAdvance)) return NO_PHASE_END;
+    int64_t left;
+    if (mPhase == PHASE_BODY) left = mLength - mPhaseTime;
+    else if (mPhase == PHASE_FADE) left = mFadeOut - mPhaseTime;
+    else return NO_PHASE_END;
+    return left > 0 ? left : 0;
 }
 
 void Player::updateTime(int64_t elapsed)

@@ -13,7 +13,8 @@
 //   delete player;
 //
 // Command line: chipplay [-d] [folder] [screenshot]; "-d" deletes the music
-// archive after every window and the sound output are gone (a folder stays).
+// archive after every window and the sound output are gone (a folder stays),
+// or before the program ends on a failed audio device.
 //
 // A song runs through phases while playing with automatic advance on, and
 // always while recording: 1 body ("length") -> 2 fade ("fadeout"; the
@@ -74,6 +75,11 @@ public:
     void pause();
     bool stop(bool keepPlaying);
     void getTime(int64_t* position, int64_t* total);
+    // How many times a song was started or stopped. A next-song request
+    // carries the count of the tick that made it and is stale once the
+    // count has moved on: both are taken under the Player's lock, so a song
+    // started while a tick asks is always counted after that request.
+    uint32_t getSongChanges();
 
     void setAutoAdvance(bool on) { mAutoAdvance = on; }
     bool getAutoAdvance() { return mAutoAdvance; }
@@ -97,7 +103,11 @@ public:
 
 private:
     static int threadProc(void* _arg);
-    static void tickHandler(void* _param);
+    static void tickHandler(void* _param);   // _param: the request queue
+    // The "-d" deletion, at the end of terminate and before an abort.
+    void deleteArchiveIfAsked();
+    // A device that fails ends the program (System::abort).
+    [[noreturn]] void abortOnDeviceFailure();
     // One tick; false when the audio device failed (the recording, if any,
     // is closed by then and the Player's lock released).
     bool onTick();
@@ -107,7 +117,9 @@ private:
     void failRecording();
     void updateStatus(const int32_t* buffer, int32_t frames);
     void updateTime(int64_t elapsed);
-    // Machine time until the body or the fade ends, where they run; 0 elsewhere.
+    // Machine time until the body or the fade ends, where they run (0 once
+    // it has ended); NO_PHASE_END elsewhere.
+    static constexpr int64_t NO_PHASE_END = -1;
     int64_t phaseTimeLeft() const;
 
     bool mInitialized;
@@ -132,6 +144,7 @@ private:
     int64_t mFadeOut;
     int64_t mWait;
     bool mNoStop;
+    uint32_t mSongChanges;
     FFT* mFFT;
     WaveWriter* mWaveWriter;
     int32_t mStatusIndex;

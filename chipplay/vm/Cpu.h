@@ -7,6 +7,9 @@
 //   int64_t reached = cpu->execute((clock * t + 999999) / 1000000);
 //   int64_t tReached = reached * 1000000 / clock;          // may overshoot t
 //
+// (The VM forms these products without the full multiplication, which
+// would pass 64 bits after a day of machine time at 100 MHz.)
+//
 // Run states: stop() ends the current slice after the current instruction;
 // idle() ends it and counts its remaining cycles as spent (a port handler
 // that waits for an event).

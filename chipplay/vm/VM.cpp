@@ -29,6 +29,23 @@ uint32_t MaskBits(int32_t first, int32_t count)
     return bits << first;
 }
 
+// value x mul / div for a non-negative value and positive mul and div,
+// rounded down or up, without the product: value is split at div, so only
+// remainder x mul (below div x mul) is ever formed. Machine time x clock
+// would pass 64 bits after about 25 hours at a 100-MHz clock; this way no
+// length of run overflows before the cycle count itself would.
+int64_t ScaleDown(int64_t value, int64_t mul, int64_t div)
+{
+    return value / div * mul + value % div * mul / div;
+}
+
+int64_t ScaleUp(int64_t value, int64_t mul, int64_t div)
+{
+    return value / div * mul + (value % div * mul + div - 1) / div;
+}
+
+const int64_t kMicroseconds = 1000000;
+
 }  // namespace
 
 VM::VM()
@@ -84,8 +101,8 @@ bool VM::run(int64_t duration)
         int64_t clock = mCpu != nullptr ? mCpu->getClock() : 0;
         if (clock > 0) {
             mRunningCpu = mCpu;
-            int64_t cycles = mCpu->execute((clock * target + 999999) / 1000000);
-            t = cycles * 1000000 / clock;
+            int64_t cycles = mCpu->execute(ScaleUp(target, clock, kMicroseconds));
+            t = ScaleDown(cycles, kMicroseconds, clock);
             mRunningCpu = nullptr;
         } else {
             t = target;
@@ -180,7 +197,7 @@ int64_t VM::getTime()
     ObjectLocker hold(*this);
     if (mRunningCpu != nullptr) {
         int64_t clock = mRunningCpu->getClock();
-        if (clock > 0) return mRunningCpu->getCycles() * 1000000 / clock;
+        if (clock > 0) return ScaleDown(mRunningCpu->getCycles(), kMicroseconds, clock);
     }
     return mTimers.getTime();
 }
@@ -207,10 +224,10 @@ int64_t VM::samplesToTime(int32_t frames, int32_t _rate)
 int64_t VM::frameAt(int64_t time)
 {
     ObjectLocker hold(*this);
-    // Rounded up as timeToSamples, in 64 bits: a timeline runs for hours.
+    // Rounded up as timeToSamples; a timeline may run for years.
     const int64_t span = time - mTimelineTime;
     const int64_t magnitude = span < 0 ? -span : span;
-    const int64_t frames = (magnitude * RATE + 999999) / 1000000 * 256 / mSpeed;
+    const int64_t frames = ScaleDown(ScaleUp(magnitude, RATE, kMicroseconds), 256, mSpeed);
     return mTimelineFrame + (span < 0 ? -frames : frames);
 }
 

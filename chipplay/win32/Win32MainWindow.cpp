@@ -57,8 +57,8 @@ Win32MainWindow::Win32MainWindow()
       mWaveSkinDC(nullptr), mSpectSkinDC(nullptr), mStatusSkinDC(nullptr), mThumbDC(nullptr), mLargeFont(nullptr),
       mSmallFont(nullptr), mDisp(), mSs(), mStat(), mTitleRect(), mTime(), mTempoX(0), mTempoY(0),
       mDispColor(RGB(0, 0, 0)), mTitleColor(RGB(0, 0, 0)), mTempoColor(RGB(255, 0, 0)), mKbdWnd(nullptr), mLvlWnd(nullptr), mRecordDialog(nullptr),
-      mDirty(0), mMode(MODE_TEXT), mLastState(0), mLastTime(0), mLastTotal(0), mStatus(), mSongEpoch(0),
-      mPlayerNextPending(false), mPlayerNextEpoch(0)
+      mDirty(0), mMode(MODE_TEXT), mLastState(0), mLastTime(0), mLastTotal(0), mStatus(),
+      mPlayerNextPending(false), mPlayerNextSong(0)
 {
     for (int i = 0; i < 64; i++) mWaveCache[i] = mSpectCache[i] = -1;
 }
@@ -396,9 +396,10 @@ void Win32MainWindow::requestNext(bool repeatAll, bool playing, bool fromPlayer)
         return;
     }
     // The Player asks on every tick of the gap: one request waits at a time,
-    // tagged with the song it was made for.
+    // tagged with the song it was made for. The Player's lock is held here
+    // (its tick asks), so no song can start between the gap's end and the tag.
     if (mPlayerNextPending.exchange(true)) return;
-    mPlayerNextEpoch = mSongEpoch.load();
+    mPlayerNextSong = mPlayer->getSongChanges();
     if (!PostMessageA(mHWnd, WM_NEXT_SONG, w, kFromPlayer)) mPlayerNextPending = false;
 }
 

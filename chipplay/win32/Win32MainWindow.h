@@ -20,8 +20,8 @@
 // Next song: the Player asks for the next song on every tick of a song's
 // gap until another song starts. Its requests are told apart from the title
 // strip's (lParam kFromPlayer) and only one is posted and acted on per gap;
-// a request left over from before a song was started or stopped by hand is
-// dropped.
+// a request left over from before a song was started or stopped is dropped
+// (the Player counts those under the lock its tick asks in).
 //
 // Side windows: the keyboard and level-meter windows are made hidden at the
 // end of create and get every status, mask and update; WM_DESTROY releases
@@ -152,11 +152,9 @@ private:
     int mWaveCache[64];
     int mSpectCache[64];
 
-    // Songs started or stopped by hand or by a step: a Player request made
-    // before the latest of them is stale.
-    std::atomic<uint32_t> mSongEpoch;
     std::atomic<bool> mPlayerNextPending;
-    // The epoch the one waiting Player request was made in; kept here, not
-    // in the message (an LPARAM is 32 bits in the 32-bit build).
-    std::atomic<uint32_t> mPlayerNextEpoch;
+    // Player::getSongChanges when the one waiting Player request was made: a
+    // request made before a song was started or stopped since is stale. Kept
+    // here, not in the message (an LPARAM is 32 bits in the 32-bit build).
+    std::atomic<uint32_t> mPlayerNextSong;
 };

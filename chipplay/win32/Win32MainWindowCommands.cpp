@@ -46,7 +46,6 @@ void Win32MainWindow::startSong(int row)
 {
     ConfigEntry* entry = rowEntry(row);
     if (entry == nullptr) return;
-    mSongEpoch++;
     {
         ObjectLocker hold(*this);
         mSongTitle = entry->getString("title", "");
@@ -72,7 +71,6 @@ void Win32MainWindow::onCommand(int id)
         break;
     }
     case ID_STOP:
-        mSongEpoch++;
         {
             ObjectLocker hold(*this);
             mSongTitle.clear();
@@ -144,8 +142,9 @@ void Win32MainWindow::onNextSong(WPARAM wParam, LPARAM lParam, bool next)
 {
     if (lParam & kFromPlayer) {
         // The Player's request: one per gap, and none for a song that was
-        // started or stopped by hand since it was made.
-        const bool stale = mPlayerNextEpoch.load() != mSongEpoch.load() || mPlayer->getState() != Player::STATE_PLAY;
+        // started or stopped since it was made.
+        const bool stale =
+            mPlayerNextSong.load() != mPlayer->getSongChanges() || mPlayer->getState() != Player::STATE_PLAY;
         if (stale) {
             mPlayerNextPending = false;
             return;
@@ -167,10 +166,7 @@ void Win32MainWindow::onNextSong(WPARAM wParam, LPARAM lParam, bool next)
         }
     }
     if (t < 0) {
-        if (playing) {
-            mSongEpoch++;
-            mPlayer->stop(false);
-        }
+        if (playing) mPlayer->stop(false);
     } else {
         mList.ensureVisible(t, false);
         mList.setItemState(t, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
@@ -234,7 +230,6 @@ void Win32MainWindow::record()
         ObjectLocker hold(*this);
         mRecordDialog = dialog;
     }
-    mSongEpoch++;
     mPlayer->play(entry, true, path);
     refreshPlayButton();
     const INT_PTR result = dialog->doModal(mInstance, Win32RecordDialog::TEMPLATE, mHWnd);

@@ -90,9 +90,14 @@ public:
         }
         TestSystem::doError(format, args);
     }
+    // While set, the tick cannot be removed (as when timeKillEvent fails):
+    // the handler stays and fire() still runs it.
+    std::atomic<bool> tickStays{false};
+
     bool doSetTickHandler(int64_t periodUs, TickHandler handler, void* arg) override
     {
         std::lock_guard<std::mutex> hold(mTick);
+        if (handler == nullptr && tickStays) return false;
         mPeriod = periodUs;
         mHandler = handler;
         mArg = arg;
@@ -110,6 +115,11 @@ public:
     {
         std::lock_guard<std::mutex> hold(mTick);
         return mPeriod;
+    }
+    void* tickArgument()
+    {
+        std::lock_guard<std::mutex> hold(mTick);
+        return mArg;
     }
     File* doOpenFile(const std::string& path, int mode) override
     {

@@ -578,7 +578,9 @@ TEST_F(PlayerRecording, ARecordingEndsWithItsDialogSayingSoAndTheWavHasTheSongsL
     Probe_PressButton(d, IDOK);
     std::vector<int32_t> rec = WavFrames(ReadAll(wav));
     const double kTick = 1411;   // frames of one 32-ms tick
-    EXPECT_NEAR(static_cast<double>(rec.size() / 2), 2.0 * 44100, 2.0 * kTick) << "two seconds, within two ticks";
+    // The last block ends where the body ends, however late the ticks come
+    // and however much the device takes: two seconds within a frame or two.
+    EXPECT_NEAR(static_cast<double>(rec.size() / 2), 2.0 * 44100, 2.0) << "two seconds";
 
     // It sounds like songrender's render of the same song: the first sound
     // within two ticks, every 20-ms window within 1 dB.
@@ -603,6 +605,18 @@ TEST_F(PlayerRecording, ARecordingEndsWithItsDialogSayingSoAndTheWavHasTheSongsL
         EXPECT_NEAR(a[i], b[i], 1.0) << "20-ms window " << i << " after the first sound";
     }
     EXPECT_GT(compared, 20);
+
+    // At the fastest tempo (speed 1280 of 256) the same two seconds of the
+    // song's time take a fifth of the frames, again to the frame.
+    ASSERT_TRUE(Probe_WaitFor([&] { return !IsWindow(d); }, 10000));
+    SendMessageA(w, WM_COMMAND, 1007, reinterpret_cast<LPARAM>(GetDlgItem(w, 1007)));
+    const std::string fast = dir.path() + "fast.wav";
+    Record(w, 8, fast);
+    d = RecordDialog();
+    ASSERT_NE(d, nullptr);
+    EXPECT_TRUE(Probe_WaitFor([&] { return Text(d, 1101) == "録音が完了しました"; }, 30000)) << Text(d, 1101);
+    Probe_PressButton(d, IDOK);
+    EXPECT_NEAR(static_cast<double>(WavFrames(ReadAll(fast)).size() / 2), 2.0 * 44100 / 5, 2.0) << "tempo 100";
     PostMessageA(w, WM_CLOSE, 0, 0);
     EXPECT_EQ(ExitCodeOf(process, 30000), 0u);
 }

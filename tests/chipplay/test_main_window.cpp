@@ -18,17 +18,36 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
+
+// A Player whose lock says when a chosen thread comes to take it.
+class WatchedPlayer : public Player {
+public:
+    std::atomic<DWORD> watched{0};
+    HANDLE arrives = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+
+    ~WatchedPlayer() override { CloseHandle(arrives); }
+    bool lock() override
+    {
+        if (watched != 0 && watched == GetCurrentThreadId()) {
+            watched = 0;
+            SetEvent(arrives);
+        }
+        return Player::lock();
+    }
+};
 
 class MainWindowTest : public testing::Test {
 protected:
     TestDir dir;
     BoxlessSystem* sys = new BoxlessSystem();
     Win32UserInterface* ui = nullptr;
-    Player* player = nullptr;
+    WatchedPlayer* player = nullptr;
     HWND w = nullptr, list = nullptr;
 
     void SetUp() override
@@ -37,7 +56,7 @@ protected:
         RegisterX1Drivers();
         ASSERT_TRUE(System::setInstance(sys));
         ui = new Win32UserInterface(GetModuleHandleA(nullptr));
-        player = new Player();
+        player = new WatchedPlayer();
         std::string archive = Probe_HostPath(std::string(MUSIC_DIR) + "/kzd/player_phases.kzd");
         std::string shot = Probe_HostPath(std::string(ART_DIR) + "/capture1.bmp");
         const char* argv[] = {"chipplay", archive.c_str(), shot.c_str()};
@@ -106,6 +125,32 @@ TEST_F(MainWindowTest, ARequestFromBeforeASongStartedByHandIsDropped)
     Activate(1);              // the user picks another song meanwhile
     Pump();
     EXPECT_EQ(Selected(), 1);
+}
+
+// A double-click just as a gap ends: the tick that ends the gap asks for
+// the next song while the clicked song waits for the Player's lock. That
+// request belongs to the song before, so the clicked song plays on.
+TEST_F(MainWindowTest, AGapEndingAsASongIsStartedDoesNotSkipIt)
+{
+    Activate(4);   // forty minutes: no gap of its own meanwhile
+    HANDLE locked = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    bool arrived = false;
+    // The player thread's part, inside a tick (the Player's lock held).
+    std::thread tick([&] {
+        ObjectLocker hold(*player);
+        SetEvent(locked);
+        arrived = WaitForSingleObject(player->arrives, 30000) == WAIT_OBJECT_0;
+        ui->requestNext(false);
+    });
+    ASSERT_EQ(WaitForSingleObject(locked, 30000), WAIT_OBJECT_0);
+    player->watched = GetCurrentThreadId();
+    Activate(1);   // returns once the tick has let go of the lock
+    tick.join();
+    CloseHandle(locked);
+    ASSERT_TRUE(arrived) << "the window thread never came to the Player's lock";
+    Pump();
+    EXPECT_EQ(Selected(), 1);
+    EXPECT_EQ(player->getState(), Player::STATE_PLAY);
 }
 
 // The title strip's requests are the user's: each one steps.

@@ -474,29 +474,45 @@ TEST(PlayerTimes, EntriesWithoutTitleOrWithAnUnwritableOne)
     EXPECT_EQ(r.ui->records.size(), 1u);
 }
 
-// A device that takes more than a tick's worth at a time (late ticks on a
-// busy machine) still gets a recording of the song's body and fade, no
-// more: the blocks end where the body and the fade end.
-TEST(PlayerRecord, ARecordingEndsWithItsFadeWhateverTheDeviceTakes)
+// A recording holds the song's body and fade, no more, whatever the tempo
+// and however much the device takes at a time (late ticks on a busy
+// machine): the blocks end where the body and the fade end. The fade-0
+// song ends with its body. Each row: the song, the tempo and the speed that
+// tempo gives (pow(5, tempo / 100) x 256, truncated).
+TEST(PlayerRecord, ARecordingEndsWithItsFadeAtEveryTempoWhateverTheDeviceTakes)
 {
-    TestDir dir;
-    {
-        Rig r;
-        ASSERT_TRUE(r.start());
-        ASSERT_TRUE(r.play(SONG_PHASES, true, "phases.wav"));
-        r.ui->device.framesPerTick = 3 * kBlock + 100;   // 32 ms, out of step with 300 and 200 ms
-        for (int i = 0; i < 40 && r.player->getState() == Player::STATE_RECORD; i++) r.tick();
-        ASSERT_EQ(r.player->getState(), Player::STATE_STOP);
-        ASSERT_FALSE(r.ui->records.empty());
-        EXPECT_EQ(r.ui->records.back(), UserInterface::RECORD_FINISHED);
+    struct Row {
+        int song;
+        int64_t machineUs;   // body and fade in machine time
+        int32_t tempo, speed;
+    } rows[] = {
+        {SONG_PHASES, 500000, -100, 51},  {SONG_PHASES, 500000, -50, 114}, {SONG_PHASES, 500000, 0, 256},
+        {SONG_PHASES, 500000, 30, 414},   {SONG_PHASES, 500000, 50, 572},  {SONG_PHASES, 500000, 100, 1280},
+        {SONG_NO_FADE, 300000, -50, 114}, {SONG_NO_FADE, 300000, 0, 256},  {SONG_NO_FADE, 300000, 100, 1280},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE("song " + std::to_string(row.song) + " at tempo " + std::to_string(row.tempo));
+        TestDir dir;
+        {
+            Rig r;
+            ASSERT_TRUE(r.start());
+            ASSERT_TRUE(r.player->setTempo(row.tempo));
+            ASSERT_TRUE(r.play(row.song, true, "song.wav"));
+            r.ui->device.framesPerTick = 3 * kBlock + 100;   // 32 ms, out of step with the phases
+            for (int i = 0; i < 400 && r.player->getState() == Player::STATE_RECORD; i++) r.tick();
+            ASSERT_EQ(r.player->getState(), Player::STATE_STOP);
+            ASSERT_FALSE(r.ui->records.empty());
+            EXPECT_EQ(r.ui->records.back(), UserInterface::RECORD_FINISHED);
+        }
+        const std::string wav = ReadAll(dir.file("song.wav"));
+        ASSERT_GE(wav.size(), 44u);
+        const int64_t frames = static_cast<int64_t>(wav.size() - 44) / 4;
+        const int64_t want = row.machineUs * 44100 / 1000000 * 256 / row.speed;
+        // Each phase's last block may take the frame in which the machine
+        // stands, a microsecond past the phase's end.
+        EXPECT_GE(frames, want);
+        EXPECT_LE(frames, want + 2);
     }
-    const std::string wav = ReadAll(dir.file("phases.wav"));
-    ASSERT_GE(wav.size(), 44u);
-    const size_t frames = (wav.size() - 44) / 4, want = 44100 * 500 / 1000;   // body 300 ms, fade 200 ms
-    EXPECT_GE(frames, want);
-    // The body's and the fade's last blocks may each take the frame in which
-    // the machine stands, a microsecond past their end.
-    EXPECT_LE(frames, want + 2);
 }
 
 // A disk that fills up in the middle of a recording: the tick whose block
@@ -533,15 +549,16 @@ TEST(PlayerRecord, AFailedCloseIsAFailedRecording)
     EXPECT_EQ(r.player->getState(), Player::STATE_STOP);
 }
 
-// The child of the death test below: records three ticks, then breaks the
-// device. Every message of the failure comes where the program shows its
-// box; the window thread must be able to take the Player's lock then, or
-// the player's window freezes behind the box (exit code 7). The abort ends
-// the process with exit code 1.
-[[noreturn]] void FailDeviceWhileRecording(const std::string& wav, bool position)
+// The child of the death test below: plays the archive `kzd` as the
+// launcher starts the player, with "-d"; records three ticks, then breaks
+// the device. Every message of the failure comes where the program shows
+// its box; the window thread must be able to take the Player's lock then,
+// or the player's window freezes behind the box (exit code 7). The abort
+// ends the process with exit code 1.
+[[noreturn]] void FailDeviceWhileRecording(const std::string& kzd, const std::string& wav, bool position)
 {
     Rig r;
-    if (!r.start() || !r.play(SONG_RECORD, true, wav)) std::_Exit(3);
+    if (!r.start({kzd.substr(0, kzd.size() - 4), "-d"}) || !r.play(SONG_RECORD, true, wav)) std::_Exit(3);
     r.ui->device.framesPerTick = kBlock;
     r.tick(3);
     r.sys->onError = [&](const std::string&) {
@@ -565,15 +582,19 @@ TEST(PlayerRecord, AFailedCloseIsAFailedRecording)
 }
 
 // An audio device that fails mid-recording ends the program, but the WAV
-// is closed first with sizes that describe what it holds, and the error is
-// shown without the lock the window thread needs. (One death test a TEST:
-// the child runs the test body again up to its own statement.)
+// is closed first with sizes that describe what it holds, the error is
+// shown without the lock the window thread needs, and the archive the
+// launcher handed over with "-d" is gone. (One death test a TEST: the
+// child runs the test body again up to its own statement.)
 void ExpectTheRecordingClosed(bool position, size_t blocks)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     TestDir dir;
-    const std::string wav = dir.file("rec.wav");
-    EXPECT_EXIT(FailDeviceWhileRecording(wav, position), ::testing::ExitedWithCode(1), "");
+    const std::string wav = dir.file("rec.wav"), kzd = dir.file("packed.kzd");
+    std::filesystem::copy_file(std::string(MUSIC_DIR) + "/kzd/player_phases.kzd", kzd,
+                               std::filesystem::copy_options::overwrite_existing);
+    EXPECT_EXIT(FailDeviceWhileRecording(kzd, wav, position), ::testing::ExitedWithCode(1), "");
+    EXPECT_FALSE(std::filesystem::exists(kzd)) << "\"-d\" not honoured";
     const std::string b = ReadAll(wav);
     ASSERT_EQ(b.size(), 44 + blocks * kBlock * 4);
     EXPECT_EQ(Le32(b, 4), b.size() - 8) << "RIFF size";
@@ -618,6 +639,34 @@ TEST(PlayerQueue, TerminateWithAFullQueueEnds)
     EXPECT_EQ(r.ui->device.stops, 1);
     EXPECT_EQ(r.ui->terminates, 1);
     EXPECT_EQ(r.sys->period(), 0);
+}
+
+// A tick that cannot be removed (the timer will not die): terminate still
+// stops and joins the player thread, ends the interface and honours "-d",
+// then reports the failure; the timer, ticking on after the Player is gone,
+// reaches nothing but the queue left to it (ASan sees every other access).
+TEST(PlayerQueue, ATimerThatWillNotStopStillEndsEverythingInOrder)
+{
+    TestDir dir;
+    const std::string kzd = dir.file("packed.kzd");
+    std::filesystem::copy_file(std::string(MUSIC_DIR) + "/kzd/player_phases.kzd", kzd);
+    Rig r;
+    ASSERT_TRUE(r.start({dir.file("packed"), "-d"}));
+    r.sys->tickStays = true;
+    EXPECT_FALSE(r.quit());
+    EXPECT_EQ(r.sys->errors(), std::vector<std::string>({"[Player]tickハンドラの解除に失敗しました\n"}));
+    EXPECT_EQ(r.ui->terminates, 1);
+    EXPECT_FALSE(std::filesystem::exists(kzd)) << "\"-d\" not honoured";
+    if (r.ui->device.stops != 1) {
+        // The thread still waits on the queue: deleting the Player would
+        // join it for ever.
+        ADD_FAILURE() << "terminate left the player thread running";
+        std::_Exit(1);
+    }
+    r.player.reset();
+    ASSERT_TRUE(r.sys->fire());
+    // What the timer was left goes with it, as at the program's end.
+    delete static_cast<RequestQueue*>(r.sys->tickArgument());
 }
 
 TEST(PlayerStart, MessagesAndTheTick)
@@ -690,7 +739,8 @@ TEST(PlayerRecord, RecordingMatchesSongrender)
         ASSERT_TRUE(r.start());   // the first fill takes nothing: machine time stays 0
         ASSERT_TRUE(r.play(SONG_RECORD, true, "player.wav"));
         r.ui->device.framesPerTick = kBlock;
-        // 2000 ms of body, and the tick whose fade of 0 ends the recording.
+        // 2000 ms of body, and the tick whose fade of 0 ends the recording
+        // (with nothing more: the body has ended).
         r.tick(201);
         ASSERT_FALSE(r.ui->records.empty());
         EXPECT_EQ(r.ui->records.back(), UserInterface::RECORD_FINISHED);
@@ -699,13 +749,13 @@ TEST(PlayerRecord, RecordingMatchesSongrender)
     // The last block may take the frame in which the machine stands, a
     // microsecond past the end.
     const std::string mine = ReadAll(dir.file("player.wav"));
-    ASSERT_GE(mine.size(), 44 + 201 * kBlock * 4);
-    ASSERT_LE(mine.size(), 44 + (201 * kBlock + 1) * 4);
+    ASSERT_GE(mine.size(), 44 + 200 * kBlock * 4);
+    ASSERT_LE(mine.size(), 44 + (200 * kBlock + 1) * 4);
 
-    ProgramResult run = RunProgram(HostPath(SONGRENDER), {HostPath(PhasesDir()), "9", "2.01", "songrender.wav"});
+    ProgramResult run = RunProgram(HostPath(SONGRENDER), {HostPath(PhasesDir()), "9", "2", "songrender.wav"});
     ASSERT_EQ(run.exitCode, 0) << run.err;
     const std::string theirs = ReadAll(dir.file("songrender.wav"));
-    ASSERT_EQ(theirs.size(), 44 + 201 * kBlock * 4);
+    ASSERT_EQ(theirs.size(), 44 + 200 * kBlock * 4);
     EXPECT_EQ(mine.substr(8, 32), theirs.substr(8, 32)) << "the same format";
     for (size_t at = 44; at < theirs.size(); at += 4) {
         if (mine.compare(at, 4, theirs, at, 4) != 0) {
@@ -716,7 +766,7 @@ TEST(PlayerRecord, RecordingMatchesSongrender)
 
     // And the song sounds: most 20-ms windows are not silent.
     size_t loud = 0;
-    for (size_t w = 0; w < 201 * kBlock / 882; w++)
+    for (size_t w = 0; w < 200 * kBlock / 882; w++)
         if (WindowDb(mine, w) > -90) loud++;
     EXPECT_GT(loud, 90u);
 }

@@ -121,6 +121,52 @@ TEST(VmRun, OvershootCarriesOverAndALateTimerFiresOnceAndSkipsWholePeriods)
     EXPECT_EQ(t.nextTime(), 60000);
 }
 
+// Machine time runs on from song to song (repeat-all left on for a day).
+// At the fastest base clock, 100 MHz, time x clock passes 64 bits after
+// 25.6 hours (92233.72 s): a machine that stands just before that point
+// runs on across it with its slices, its timers, its clock inside a slice
+// and its frames exact.
+TEST(VmRun, TheFastestClockRunsOnExactlyPastADayOfMachineTime)
+{
+    TestSystemScope sys;
+    VM vm;
+    FakeCpu cpu;
+    cpu.clock = 100000000;
+    vm.setCpu(&cpu);
+    const int64_t start = 92233000000;   // 0.72 s before the point
+    vm.run(start);                       // one slice: no timers yet
+    ASSERT_EQ(vm.getTime(), start);
+    int32_t buffer[2 * 2048];
+    int32_t n = 0;
+    vm.render(buffer, 1, &n);   // as a tick after a long wait: the frames due are dropped
+    FakeChip chip(&vm, 1, 100, -100);
+    Log log;
+    log.vm = &vm;
+    Timer frame(&vm, OnTimer, &log, 16666, 1);
+    frame.setPeriod(16666, true);   // from now on
+    int64_t inside = -1;
+    cpu.events.insert({(start + 1000000) * 100 + 50, [&] { inside = vm.getTime(); }});
+
+    int64_t frames = 0;
+    for (int step = 0; step < 63; step++) {
+        vm.run(step < 62 ? 32000 : 16000);   // 62 x 32 ms + 16 ms = 2 s
+        ASSERT_TRUE(vm.render(buffer, 2048, &n));
+        for (int32_t i = 0; i < n; i++) {
+            ASSERT_EQ(buffer[2 * i], 100) << "step " << step << " frame " << i;
+            ASSERT_EQ(buffer[2 * i + 1], -100) << "step " << step << " frame " << i;
+        }
+        frames += n;
+    }
+    EXPECT_EQ(vm.getTime(), start + 2000000);
+    EXPECT_EQ(cpu.cycles, (start + 2000000) * 100);
+    EXPECT_EQ(inside, start + 1000000) << "the clock inside a slice";
+    EXPECT_EQ(frames, 2 * 44100);
+    ASSERT_EQ(log.fired.size(), 120u);
+    for (size_t k = 0; k < log.fired.size(); k++) {
+        EXPECT_EQ(log.fired[k].second, start + static_cast<int64_t>(k + 1) * 16666) << "firing " << k + 1;
+    }
+}
+
 TEST(VmRun, StopAndIdleEndTheSliceFromInsideThePortHandler)
 {
     TestSystemScope sys;
