@@ -323,7 +323,7 @@ int GetLocalFileVersion(LIST* pList, const char* pFileName)
     LOG_Write("GetLocalFileVersion::pass01\n");
     SCCMN_LogLine(text.pText);
     LOG_Write("GetLocalFileVersion::pass02\n");
-    SCCMN_ParseFileVersions(pList, text.pText);
+    SCCMN_ParseFileVersions(pList, text.pText, text.nLen);
     CMNFILE_FreeText(&text);
     return 1;
 }
