@@ -11,7 +11,7 @@
 // Pack files: "CNPFVR05" client packs, read by launcher/core's checked
 // reader (names that would leave the folder refuse the pack whole). A name
 // holding "pullagent.exe" is never written: the running program stays. Each
-// file is written under "<name>.pgtmp" beside its target and then moved over
+// file is written under "<name>,pgtmp" beside its target and then moved over
 // it, so a Cancel never leaves half a file.
 //
 // pgdlwnd_win.cpp: the dialog, the queue (PGQUEUE_*, g_pgQueue), the thread

@@ -25,8 +25,10 @@ const int kTimerId = 1;
 const UINT kAskRetry = WM_USER + 3;
 const int kMinPack = 20;      // the fixed header
 const char kAgent[] = "Qv7tNw2e";
-// The temporary name beside a target; the pack reader counts it in the path limit.
-const char kTempExt[] = ".pgtmp";
+// The temporary name beside a target; the pack reader counts it in the path
+// limit. Its "," ends every name in a pack: no file of a pack (installed
+// earlier, or in the same pack) is ever taken for a temporary.
+const char kTempExt[] = ",pgtmp";
 
 // The download queue: names waiting (0), downloading (1), finished (2).
 struct PgQueueEntry {

@@ -116,7 +116,7 @@ int GetLocalFileVersion(LIST* pList, const char* pPath)
     Log("GetLocalFileVersion::pass00\n");
     Log(plain);
     Log("GetLocalFileVersion::pass01\n");
-    VERLIST_ParseFileVersions(pList, plain.c_str());
+    VERLIST_ParseFileVersions(pList, plain.data(), static_cast<int>(plain.size()));
     Log("GetLocalFileVersion::pass02\n");
     return 1;
 }

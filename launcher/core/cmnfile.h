@@ -50,9 +50,11 @@ int   CMNFILE_IsExist(const char* pPath);
 // was. A reader that holds pTo for a moment without sharing deletion (a
 // virus scanner, an indexer, another program reading the file) refuses a
 // replace: the move is tried again for about a second before it counts as
-// failed, so only a file held open for longer stops it. bWriteThrough: the
-// move is on disk when it returns.
+// failed, so only a file held open for longer stops it. A read-only pTo is
+// replaced all the same. bWriteThrough: the move is on disk when it returns.
 int   CMNFILE_Replace(const char* pFrom, const char* pTo, int bWriteThrough);
+// Takes the read-only attribute off a file: 1 when it had it and lost it.
+int   CMNFILE_ClearReadOnly(const char* pPath);
 int   CMNFILE_MakeDir(const char* pPath);
 // "YYYYMMDD": today's date in UTC as a new malloc'd string; other formats: null.
 char* CMNFILE_GetDateStr(const char* pFormat);

@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -20,6 +22,10 @@ namespace {
 enum {
     CNU_PATH_CONTENTS = 2048,   // folder + name of a content pack's file, terminator included
     CNU_PATH_VERSION = 260,     // the same for the client-version pack
+    // CreateDirectoryA makes no folder whose path has 248 characters or more
+    // (room for an 8.3 name is kept below the 260): a client file in a
+    // folder that long could never be written.
+    CNU_FOLDER_VERSION = 248,
     CNU_TOKEN_CONTENTS = 2047,  // longest name or caption token
     CNU_TOKEN_VERSION = 259,
     CNU_COPY_CHUNK = 65536,
@@ -57,13 +63,13 @@ std::string cnu_FolderOf(const std::string& path)
     return path.substr(0, nEnd);
 }
 
-// A name of our own beside the target, short (so it stays within the path
-// limit whenever the target does) and numbered per entry, so that the
-// entries of one pack never share one.
+// A work name of our own beside the target, numbered per entry, so that the
+// entries of one pack never share one. It holds a ",", which ends every name
+// in a pack: no file a pack delivers can ever be named like it.
 std::string cnu_SideName(const std::string& target, size_t nEntry, const char* pKind)
 {
     char tail[32];
-    std::snprintf(tail, sizeof(tail), "~tiv%u.%s", static_cast<unsigned>(nEntry), pKind);
+    std::snprintf(tail, sizeof(tail), "~tiv,%u.%s", static_cast<unsigned>(nEntry), pKind);
     return cnu_FolderOf(target) + tail;
 }
 
@@ -84,7 +90,7 @@ int cnu_CopyOut(FILE* in, int32_t nSize, const std::string& path, const int* pbS
         nLeft -= static_cast<int32_t>(n);
     }
     if (std::fclose(out) != 0) bOk = false;
-    if (!bOk) std::remove(path.c_str());
+    if (!bOk) CNTUNPACK_Remove(path);
     return bOk ? 1 : 0;
 }
 
@@ -94,18 +100,17 @@ int cnu_WriteBuffer(const uint8_t* pData, int32_t nSize, const std::string& path
     if (out == nullptr) return 0;
     bool bOk = std::fwrite(pData, 1, static_cast<size_t>(nSize), out) == static_cast<size_t>(nSize);
     if (std::fclose(out) != 0) bOk = false;
-    if (!bOk) std::remove(path.c_str());
+    if (!bOk) CNTUNPACK_Remove(path);
     return bOk ? 1 : 0;
 }
 
-// The game executable: its LZSS stream goes to the work file "tmp", is
-// decoded into "tmp2" and encoded again into pOut, so that the stored file
-// is the encoder's own output. 1 when pOut was written whole; a damaged
-// stream or a failed write leaves neither pOut nor the work files.
-int cnu_StoreSbn(FILE* in, int32_t nSize, const std::string& folder, const std::string& out, const int* pbStop)
+// The game executable: its LZSS stream goes to the work file tmp, is
+// decoded into tmp2 and encoded again into out, so that the stored file is
+// the encoder's own output. 1 when out was written whole; a damaged stream
+// or a failed write leaves neither out nor the work files.
+int cnu_StoreSbn(FILE* in, int32_t nSize, const std::string& tmp, const std::string& tmp2, const std::string& out,
+                 const int* pbStop)
 {
-    std::string tmp = folder + "tmp";
-    std::string tmp2 = folder + "tmp2";
     if (!cnu_CopyOut(in, nSize, tmp, pbStop)) return 0;
     int bOk = 0;
     if (SLIDE_OpenInFile(tmp.c_str()) && SLIDE_OpenOutFile(tmp2.c_str())) bOk = SLIDE_DecodeFile();
@@ -120,9 +125,9 @@ int cnu_StoreSbn(FILE* in, int32_t nSize, const std::string& folder, const std::
     } else {
         bOk = 0;
     }
-    if (!bOk) std::remove(out.c_str());
-    std::remove(tmp.c_str());
-    std::remove(tmp2.c_str());
+    if (!bOk) CNTUNPACK_Remove(out);
+    CNTUNPACK_Remove(tmp);
+    CNTUNPACK_Remove(tmp2);
     return bOk;
 }
 
@@ -181,49 +186,272 @@ struct EntryPos {
     long    nDataOffset;
 };
 
-// One file of the pack on its way in: written whole under strTemp, then moved
-// over strTarget; the installed file (if any) waits under strBackup until
-// every file of the pack is in place.
+// One file of the pack on its way in: written whole under strTemp (a game
+// executable through the work files strWork and strWork2), then moved over
+// strTarget; the installed file, when there is one (bHadOld), waits under
+// strBackup until every file of the pack is in place.
 struct Staged {
-    std::string strTarget, strTemp, strBackup;
-    bool bAside = false;   // the old file went to strBackup
-    bool bIn = false;      // the new file is at strTarget
+    std::string strRel;   // strTarget below the folder, as the journal keeps it
+    std::string strTarget, strTemp, strBackup, strWork, strWork2;
+    bool bHadOld = false;
+};
+
+Staged cnu_Stage(const std::string& folder, const std::string& rel, size_t nEntry)
+{
+    Staged s;
+    s.strRel = rel;
+    s.strTarget = folder + rel;
+    s.strTemp = cnu_SideName(s.strTarget, nEntry, "new");
+    s.strBackup = cnu_SideName(s.strTarget, nEntry, "old");
+    s.strWork = cnu_SideName(s.strTarget, nEntry, "tmp");
+    s.strWork2 = cnu_SideName(s.strTarget, nEntry, "tmp2");
+    return s;
+}
+
+// --- the journal of a pack on its way in ------------------------------------
+//
+// A crash or a power loss can stop an unpack anywhere. Each unpack keeps a
+// journal in the folder, named after the content, so that the next use of
+// that content's files (its start, its next unpack) finds the swap left
+// half-done and settles it before anything reads the files:
+//   "clean": no installed file has been touched, or every one is in place:
+//            only the work files of the entries remain to be removed;
+//   "undo":  the moves had begun: every entry is brought back as it was
+//            (the old file from its backup, a file that had none removed),
+//            so the files match the content's record again, which changes
+//            only after the last move.
+// The journal is written whole beside its place, sent to the disk and then
+// moved over it, so a reader finds either the old journal or the new one.
+
+const char kJournalMagic[] = "tiv unpack journal 1\n";
+
+// The journal of a content in the folder. The content id goes into the name
+// as it is when it is a plain word, else as hex.
+std::string cnu_JournalPath(const std::string& folder, const char* pKeyName)
+{
+    std::string key;
+    bool bPlain = pKeyName[0] != '\0';
+    for (const char* p = pKeyName; *p != '\0'; p++) {
+        const char c = *p;
+        if (!((c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_' || c == '-'))
+            bPlain = false;
+    }
+    if (bPlain) {
+        key = pKeyName;
+    } else {
+        for (const char* p = pKeyName; *p != '\0'; p++) {
+            char hex[4];
+            std::snprintf(hex, sizeof(hex), "%02x", static_cast<unsigned>(static_cast<unsigned char>(*p)));
+            key += hex;
+        }
+    }
+    return folder + "~tiv," + key + ".jnl";
+}
+
+std::string cnu_JournalSide(const std::string& journal) { return journal.substr(0, journal.size() - 1) + "~"; }
+
+bool cnu_WriteJournal(const std::string& journal, char cState, const std::vector<Staged>& staged)
+{
+    std::string text = kJournalMagic;
+    text += cState;
+    text += '\n';
+    for (const Staged& s : staged) {
+        text += s.bHadOld ? '1' : '0';
+        text += ' ' + std::to_string(s.strRel.size()) + ' ' + s.strRel + '\n';
+    }
+    const std::string side = cnu_JournalSide(journal);
+    FILE* f = std::fopen(side.c_str(), "wb");
+    bool bOk = f != nullptr;
+    if (bOk) {
+        bOk = std::fwrite(text.data(), 1, text.size(), f) == text.size() && CNTUNPACK_SyncFile(f);
+        if (std::fclose(f) != 0) bOk = false;
+    }
+    if (bOk) bOk = CNTUNPACK_Replace(side, journal) != 0;
+    if (!bOk) {
+        CNTUNPACK_Remove(side);
+        LOG_Write("THREADM_UnpackContents::err::cannot write the journal\n");
+    }
+    return bOk;
+}
+
+// The journal's state and entries; false when it cannot be read or is not one.
+bool cnu_ReadJournal(const std::string& journal, const std::string& folder, char* pcState,
+                     std::vector<Staged>* pStaged)
+{
+    StdFile f(std::fopen(journal.c_str(), "rb"));
+    if (f.f == nullptr) return false;
+    std::string text;
+    char buf[4096];
+    for (size_t n; (n = std::fread(buf, 1, sizeof(buf), f.f)) > 0; ) text.append(buf, n);
+    const size_t nMagic = sizeof(kJournalMagic) - 1;
+    if (text.compare(0, nMagic, kJournalMagic) != 0 || text.size() < nMagic + 2 || text[nMagic + 1] != '\n')
+        return false;
+    *pcState = text[nMagic];
+    size_t p = nMagic + 2;
+    while (p < text.size()) {
+        // "<had an old file> <length> <path below the folder>\n"
+        if (text.size() - p < 4 || (text[p] != '0' && text[p] != '1') || text[p + 1] != ' ') return false;
+        const bool bHadOld = text[p] == '1';
+        p += 2;
+        size_t nLen = 0;
+        while (p < text.size() && text[p] >= '0' && text[p] <= '9' && nLen < CNU_PATH_CONTENTS)
+            nLen = nLen * 10 + static_cast<size_t>(text[p++] - '0');
+        if (p >= text.size() || text[p] != ' ' || nLen == 0 || nLen >= CNU_PATH_CONTENTS ||
+            text.size() - p - 1 < nLen + 1 || text[p + 1 + nLen] != '\n')
+            return false;
+        Staged s = cnu_Stage(folder, text.substr(p + 1, nLen), pStaged->size());
+        s.bHadOld = bHadOld;
+        pStaged->push_back(s);
+        p += 1 + nLen + 1;
+    }
+    return true;
+}
+
+// Removes the work files of every entry (temporaries, backups, the
+// executable's work files): false when one stays.
+bool cnu_Clean(const std::vector<Staged>& staged)
+{
+    bool bOk = true;
+    for (const Staged& s : staged) {
+        for (const std::string* p : { &s.strTemp, &s.strBackup, &s.strWork, &s.strWork2 }) {
+            if (!CNTUNPACK_Remove(*p)) bOk = false;
+        }
+    }
+    return bOk;
+}
+
+// Brings every entry back as it was before the moves began, the last one
+// first (two entries may name one file): an old file comes back from its
+// backup; a file that had none goes when the new one was moved in (its
+// temporary is gone then: all were written before the first move). Run
+// again after a failure, it goes on where it stopped. False when an entry
+// could not be brought back.
+bool cnu_Undo(const std::vector<Staged>& staged)
+{
+    bool bOk = true;
+    for (size_t k = staged.size(); k-- > 0; ) {
+        const Staged& s = staged[k];
+        bool bBack = true;
+        if (s.bHadOld) {
+            if (CNTUNPACK_Exists(s.strBackup)) bBack = CNTUNPACK_Replace(s.strBackup, s.strTarget) != 0;
+        } else if (!CNTUNPACK_Exists(s.strTemp) && CNTUNPACK_Exists(s.strTarget)) {
+            bBack = CNTUNPACK_Remove(s.strTarget) != 0;
+        }
+        if (!bBack) {
+            std::string msg = "THREADM_UnpackContents::err::cannot bring back[" + s.strTarget + "]\n";
+            LOG_Write(msg.c_str());
+            bOk = false;
+        }
+    }
+    return bOk;
+}
+
+// Ends what a journal says was under way: a clean-up finished, a swap
+// undone. 1 when the folder is settled (or was); 0 when a file could not be
+// brought back: the journal stays for the next try.
+int cnu_Settle(const std::string& journal, const std::string& folder)
+{
+    CNTUNPACK_Remove(cnu_JournalSide(journal));
+    if (!CNTUNPACK_Exists(journal)) return 1;
+    char cState = 0;
+    std::vector<Staged> staged;
+    if (!cnu_ReadJournal(journal, folder, &cState, &staged)) {
+        // Only ever written whole: this is no journal of ours.
+        LOG_Write("THREADM_UnpackContents::err::damaged journal removed\n");
+        return CNTUNPACK_Remove(journal);
+    }
+    LOG_Write(cState == 'U' ? "THREADM_UnpackContents::a swap left half-done is undone\n"
+                            : "THREADM_UnpackContents::work files left behind are removed\n");
+    if (cState == 'U' && !cnu_Undo(staged)) return 0;
+    // Work files that stay are harmless (their names are our own): the
+    // journal stays so that a later use removes them.
+    if (cnu_Clean(staged)) CNTUNPACK_Remove(journal);
+    return 1;
+}
+
+// The contents whose pack is being unpacked in this process: their journal
+// belongs to that unpack, and a start of the same content meanwhile must not
+// settle it.
+std::mutex g_busyLock;
+std::set<std::string> g_busy;
+
+class BusyClaim {
+public:
+    explicit BusyClaim(const std::string& journal) : m_journal(journal)
+    {
+        std::lock_guard<std::mutex> lock(g_busyLock);
+        m_bOwner = g_busy.insert(journal).second;
+    }
+    ~BusyClaim()
+    {
+        if (!m_bOwner) return;
+        std::lock_guard<std::mutex> lock(g_busyLock);
+        g_busy.erase(m_journal);
+    }
+    BusyClaim(const BusyClaim&) = delete;
+    BusyClaim& operator=(const BusyClaim&) = delete;
+    bool Owner() const { return m_bOwner; }
+
+private:
+    std::string m_journal;
+    bool m_bOwner = false;
 };
 
 // Puts every staged file in place, or none: a move that fails (a target
-// open in another program, a full disk) brings back the files already
-// replaced, in the reverse order. The temporaries are gone either way.
-bool cnu_Commit(std::vector<Staged>& staged)
+// open in another program, a full disk) undoes those already made. The
+// journal says "undo" from before the first move to after the last, so a
+// crash on the way is undone at the next use of the folder. The work files
+// are gone either way (unless an undo failed: they wait for the next one).
+bool cnu_Commit(std::vector<Staged>& staged, const std::string& journal)
 {
-    size_t nDone = 0;
     bool bOk = true;
-    for (; nDone < staged.size(); nDone++) {
-        Staged& s = staged[nDone];
-        if (CNTUNPACK_Exists(s.strTarget)) {
-            std::remove(s.strBackup.c_str());
-            if (!CNTUNPACK_Replace(s.strTarget, s.strBackup)) { bOk = false; break; }
-            s.bAside = true;
+    for (size_t i = 0; i < staged.size(); i++) {
+        Staged& s = staged[i];
+        // A second entry for the same file finds the first one's file there.
+        s.bHadOld = CNTUNPACK_Exists(s.strTarget) != 0;
+        for (size_t j = 0; j < i && !s.bHadOld; j++) s.bHadOld = staged[j].strTarget == s.strTarget;
+        if (!CNTUNPACK_Remove(s.strBackup)) bOk = false;
+    }
+    if (!bOk || !cnu_WriteJournal(journal, 'U', staged)) {
+        if (cnu_Clean(staged)) CNTUNPACK_Remove(journal);
+        return false;
+    }
+    size_t nDone = 0;
+    for (; bOk && nDone < staged.size(); nDone++) {
+        const Staged& s = staged[nDone];
+        if (s.bHadOld && CNTUNPACK_Exists(s.strTarget) && !CNTUNPACK_Replace(s.strTarget, s.strBackup)) bOk = false;
+        else if (!CNTUNPACK_Replace(s.strTemp, s.strTarget)) bOk = false;
+        if (!bOk) {
+            std::string msg = "THREADM_UnpackContents::err::cannot replace[" + s.strTarget + "]\n";
+            LOG_Write(msg.c_str());
         }
-        if (!CNTUNPACK_Replace(s.strTemp, s.strTarget)) { bOk = false; break; }
-        s.bIn = true;
     }
-    if (!bOk) {
-        std::string msg = "THREADM_UnpackContents::err::cannot replace[" + staged[nDone].strTarget + "]\n";
-        LOG_Write(msg.c_str());
-        for (size_t k = nDone + 1; k-- > 0; ) {
-            Staged& s = staged[k];
-            if (s.bIn) std::remove(s.strTarget.c_str());
-            if (s.bAside && !CNTUNPACK_Replace(s.strBackup, s.strTarget)) {
-                msg = "THREADM_UnpackContents::err::cannot bring back[" + s.strTarget + "]\n";
-                LOG_Write(msg.c_str());
-            }
-        }
-    }
-    for (Staged& s : staged) {
-        std::remove(s.strTemp.c_str());
-        if (bOk && s.bAside) std::remove(s.strBackup.c_str());
-    }
+    // Every file in: from here on the new files stand, whatever happens.
+    if (bOk) bOk = cnu_WriteJournal(journal, 'C', staged);
+    if (!bOk && !cnu_Undo(staged)) return false;
+    if (cnu_Clean(staged)) CNTUNPACK_Remove(journal);
     return bOk;
+}
+
+// A path that lies inside the folder path folder (compared as Windows
+// compares names: "\" and "/" alike, letters in any case).
+bool cnu_IsInside(const std::string& folder, const std::string& path)
+{
+    const char* f = folder.c_str();
+    const char* p = path.c_str();
+    while (*f != '\0') {
+        const char* fNext = SJIS_Next(f);
+        const char* pNext = SJIS_Next(p);
+        if (fNext - f != pNext - p) return false;
+        if (fNext - f == 2) {
+            if (f[0] != p[0] || f[1] != p[1]) return false;
+        } else if (!(IsSep(*f) && IsSep(*p)) && SJIS_FoldLetter(*f) != SJIS_FoldLetter(*p)) {
+            return false;
+        }
+        f = fNext;
+        p = pNext;
+    }
+    return IsSep(*p);
 }
 
 // One file of the client pack: written whole beside its target, then moved
@@ -233,22 +461,36 @@ int cnu_WriteReplace(const uint8_t* pData, int32_t nSize, const std::string& pat
     std::string temp = cnu_SideName(path, nEntry, "new");
     if (!cnu_WriteBuffer(pData, nSize, temp)) return 0;
     if (CNTUNPACK_Replace(temp, path)) return 1;
-    std::remove(temp.c_str());
+    CNTUNPACK_Remove(temp);
     return 0;
 }
 
-void cnu_Discard(const std::vector<Staged>& staged)
-{
-    for (const Staged& s : staged) std::remove(s.strTemp.c_str());
-}
-
 }  // namespace
+
+int THREADM_SettleContents(const char* pKeyName, const char* pFolder)
+{
+    if (pKeyName == nullptr || pFolder == nullptr) return 0;
+    const std::string journal = cnu_JournalPath(pFolder, pKeyName);
+    BusyClaim claim(journal);
+    // An unpack of this content runs now: it settles its own journal.
+    if (!claim.Owner()) return 1;
+    return cnu_Settle(journal, pFolder);
+}
 
 int THREADM_UnpackContents(const char* pKeyName, const char* pFolder, const char* pTempPath, int bOldPack,
                            int bPack02, const int* pbStop)
 {
     CMN_ASSERT(pKeyName != NULL && pFolder != NULL && pTempPath != NULL);
     if (pKeyName == nullptr || pFolder == nullptr || pTempPath == nullptr) return 0;
+    // What an earlier unpack of this content left half-done is settled
+    // first: its backups must not pass for files of the folder.
+    const std::string journal = cnu_JournalPath(pFolder, pKeyName);
+    BusyClaim claim(journal);
+    if (!claim.Owner()) {
+        LOG_Write("THREADM_UnpackContents::err::this content is being unpacked already\n");
+        return 0;
+    }
+    if (!cnu_Settle(journal, pFolder)) return 0;
     StdFile in(std::fopen(pTempPath, "rb"));
     if (in.f == nullptr) return 0;
 
@@ -320,6 +562,30 @@ int THREADM_UnpackContents(const char* pKeyName, const char* pFolder, const char
             return 0;
         }
     }
+    std::vector<Staged> staged;
+    for (size_t i = 0; i < names.size(); i++) {
+        const EntryPos& e = entries[i];
+        const std::string& name = names[i].strName;
+        std::string rel = name;
+        if (e.cCmpType == eCPD_FCT_SLIDE) {
+            if (e.cFileType == eCPD_FTYPE_SMD) rel = cnu_WithExt(name, ".smd");
+            else if (e.cFileType == eCPD_FTYPE_SBN) rel = cnu_WithExt(name, ".sbn");
+            else rel = "tmp";
+        }
+        staged.push_back(cnu_Stage(folder, rel, i));
+    }
+    // A file where a folder stands or must stand (on disk, or for another
+    // file of the pack) could only be put in by moving that folder aside:
+    // the pack is refused before anything is written.
+    for (size_t i = 0; i < staged.size(); i++) {
+        bool bClash = CNTUNPACK_IsFolder(staged[i].strTarget) != 0;
+        for (size_t j = 0; j < staged.size() && !bClash; j++) bClash = cnu_IsInside(staged[i].strRel, staged[j].strRel);
+        if (bClash) {
+            std::string msg = "THREADM_UnpackContents::err::a file where a folder goes[" + staged[i].strRel + "]\n";
+            LOG_Write(msg.c_str());
+            return 0;
+        }
+    }
     for (size_t i = 0; i < names.size(); i++) {
         if (!CNTUNPACK_MakeFolders(folder + names[i].strName, false)) {
             std::string msg = "THREADM_UnpackContents::err::cannot make the folder of[" + names[i].strName + "]\n";
@@ -327,13 +593,14 @@ int THREADM_UnpackContents(const char* pKeyName, const char* pFolder, const char
             return 0;
         }
     }
+    // From the first work file on, the journal knows them all.
+    if (!staged.empty() && !cnu_WriteJournal(journal, 'C', staged)) return 0;
 
     // Every file is written whole under a temporary name beside its target
     // before any installed file is touched; a failure or a stop on the way
     // leaves the installed files and the record as they were.
     const int nIdx = CONTENTSLIST_GetIndexByKey(pKeyName);
     int nReadme = 0, nKiyaku = 0, nManual = 0, nSound = 0, nExe = 0, nRom = 0;
-    std::vector<Staged> staged;
     std::vector<PendingRecord> plan;
     char strMsg[64];
     for (size_t i = 0; i < names.size(); i++) {
@@ -342,13 +609,7 @@ int THREADM_UnpackContents(const char* pKeyName, const char* pFolder, const char
         const EntryPos& e = entries[i];
         const std::string& name = names[i].strName;
         const std::string* pCaption = &names[i].strCaption;
-        Staged s;
-        if (e.cCmpType == eCPD_FCT_NONE) s.strTarget = folder + name;
-        else if (e.cFileType == eCPD_FTYPE_SMD) s.strTarget = folder + cnu_WithExt(name, ".smd");
-        else if (e.cFileType == eCPD_FTYPE_SBN) s.strTarget = folder + cnu_WithExt(name, ".sbn");
-        else s.strTarget = folder + "tmp";
-        s.strTemp = cnu_SideName(s.strTarget, i, "new");
-        s.strBackup = cnu_SideName(s.strTarget, i, "old");
+        const Staged& s = staged[i];
         if (e.cCmpType == eCPD_FCT_SLIDE) {
             std::snprintf(strMsg, sizeof(strMsg), "filetype is [%d]\n", e.cFileType);
             LOG_Write(strMsg);
@@ -356,17 +617,16 @@ int THREADM_UnpackContents(const char* pKeyName, const char* pFolder, const char
         int bOk = !cnu_Stopped(pbStop) && std::fseek(in.f, e.nDataOffset, SEEK_SET) == 0;
         if (bOk) {
             bOk = e.cCmpType == eCPD_FCT_SLIDE && e.cFileType == eCPD_FTYPE_SBN
-                      ? cnu_StoreSbn(in.f, e.lDataSize, folder, s.strTemp, pbStop)
+                      ? cnu_StoreSbn(in.f, e.lDataSize, s.strWork, s.strWork2, s.strTemp, pbStop)
                       : cnu_CopyOut(in.f, e.lDataSize, s.strTemp, pbStop);
         }
         if (!bOk) {
             std::string msg = cnu_Stopped(pbStop) ? std::string("THREADM_UnpackContents::stopped\n")
                                                   : "THREADM_UnpackContents::err::cannot write[" + s.strTarget + "]\n";
             LOG_Write(msg.c_str());
-            cnu_Discard(staged);
+            if (cnu_Clean(staged)) CNTUNPACK_Remove(journal);
             return 0;
         }
-        staged.push_back(s);
         if (e.cCmpType == eCPD_FCT_NONE) {
             CMN_ASSERT(e.cFileType != eCPD_FTYPE_MAINEXE);
             switch (e.cFileType) {
@@ -398,10 +658,10 @@ int THREADM_UnpackContents(const char* pKeyName, const char* pFolder, const char
     // in (a few renames) and recorded.
     if (cnu_Stopped(pbStop)) {
         LOG_Write("THREADM_UnpackContents::stopped\n");
-        cnu_Discard(staged);
+        if (cnu_Clean(staged)) CNTUNPACK_Remove(journal);
         return 0;
     }
-    if (!cnu_Commit(staged)) return 0;
+    if (!staged.empty() && !cnu_Commit(staged, journal)) return 0;
     for (const PendingRecord& r : plan) {
         if (!CONTENTSLIST_SetPath(nIdx, r.nKind, r.nSlot, r.strPath.c_str())) continue;
         if (r.bCaption) CONTENTSLIST_SetSentence(nIdx, r.nKind, r.nSlot, r.strCaption.c_str());
@@ -455,7 +715,9 @@ int THREADM_UnpackVersionPackEx(const void* pBuf, int nHdrVersion, const char* p
         skipped[i] = bInside && pHooks != nullptr && pHooks->pfnSkip != nullptr &&
                      pHooks->pfnSkip(pHooks->pCtx, name.c_str());
         size_t nExtra = pHooks != nullptr && pHooks->nTempExtra > 0 ? static_cast<size_t>(pHooks->nTempExtra) : 0;
-        usable[i] = bInside && !skipped[i] && folder.size() + name.size() + nExtra < CNU_PATH_VERSION;
+        const size_t nSubFolder = cnu_FolderOf(name).size();   // its last separator included
+        const bool bFolderFits = nSubFolder == 0 || folder.size() + nSubFolder - 1 < CNU_FOLDER_VERSION;
+        usable[i] = bInside && !skipped[i] && folder.size() + name.size() + nExtra < CNU_PATH_VERSION && bFolderFits;
         if (!usable[i] && !skipped[i]) {
             std::string msg = "THREADM_UnpackVersionPack::err::name refused[" + name + "]\n";
             LOG_Write(msg.c_str());

@@ -17,16 +17,22 @@
 // A content pack is installed whole or not at all. Refused whole: a name
 // that is no safe relative path (CMNFILE_IsSafeRelPath: no drive or ":", no
 // leading "\", no empty, ".", ".." or dots-and-blanks part) or does not fit
-// the path buffer, an entry of a kind this reader does not know. Then
+// the path buffer, an entry of a kind this reader does not know, a file
+// where a folder stands or where another file of the pack needs one. Then
 // every file is written under a temporary name beside its target
-// ("~tiv<entry>.new"); a file that cannot be written, a damaged game stream
+// ("~tiv,<entry>.new"); a file that cannot be written, a damaged game stream
 // or a stop asked for removes the temporaries and leaves the installed files
 // and the content's record untouched. Only when every file is written are
 // they moved over the installed ones (the old ones wait aside as
-// "~tiv<entry>.old" until all are in; a move that fails brings them back),
-// and only then is the record changed:
+// "~tiv,<entry>.old" until all are in; a move that fails brings them back),
+// and only then is the record changed. Every work name holds a ",", which
+// no name in a pack can: no file of a pack is ever taken for one. A journal
+// in the folder ("~tiv,<content id>.jnl") knows the work files and whether
+// the moves had begun: a crash on the way is settled (the moves undone, the
+// work files removed) when the content is next unpacked or started
+// (THREADM_SettleContents).
 //   - a game executable (LZSS, type 11) is decoded and encoded again into
-//     "<name>.sbn" through the work files "tmp" and "tmp2";
+//     "<name>.sbn" through work files beside it;
 //   - music data (LZSS, type 12) is kept as the stream in "<name>.smd";
 //     the extension is replaced in the last component only;
 //   - read-me, terms, manual, music and executable files take the next free
@@ -71,7 +77,17 @@ struct CntUnpackHooks {
     int nTempExtra;
 };
 
+// Settles what an unpack of the content left half-done in the folder (a
+// crash, a power loss): the moves undone, so that the files match the
+// content's record again, and the work files removed. Called before a
+// content's files are used; an unpack of it running now is left alone.
+// 1 when the folder is settled (or was); 0 when an old file could not be
+// brought back (the next call tries again).
+int THREADM_SettleContents(const char* pKeyName, const char* pFolder);
+
 // THREADM_UnpackVersionPack with hooks; *pnFailed (may be null) = entries
-// refused or not written.
+// refused or not written. A name is refused when its path (with the
+// writer's temporary) reaches 260 bytes or its folder 248, the longest
+// folder path Windows makes.
 int THREADM_UnpackVersionPackEx(const void* pBuf, int nHdrVersion, const char* pFolder, int nBufSize,
                                 int nHeaderSize, const CntUnpackHooks* pHooks, int* pnFailed);

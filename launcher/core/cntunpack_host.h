@@ -2,6 +2,7 @@
 // creation, the one-step file moves and the debugger output. Not part of the interface.
 #pragma once
 
+#include <cstdio>
 #include <string>
 
 // Creates every missing folder of the path (the part after its last
@@ -11,6 +12,14 @@
 int  CNTUNPACK_MakeFolders(const std::string& path, bool bLog);
 // 1 when something (a file or a folder) is at the path.
 int  CNTUNPACK_Exists(const std::string& path);
+// 1 when a folder is at the path.
+int  CNTUNPACK_IsFolder(const std::string& path);
+// Removes a file, read-only or not (a read-only file of our own, a backup
+// of a read-only installed file, could never be removed otherwise): 1 when
+// nothing is at the path afterwards.
+int  CNTUNPACK_Remove(const std::string& path);
+// Sends what was written to an open file on to the disk: 0 when it failed.
+int  CNTUNPACK_SyncFile(std::FILE* f);
 // Moves a file over another in one step (the target, when there is one, is
 // replaced): 0 when the move failed and both files are as they were.
 int  CNTUNPACK_Replace(const std::string& from, const std::string& to);

@@ -1,6 +1,7 @@
 // The host side of the content-pack readers off Windows (the native build
 // and its tests): "/" is the only separator the system knows.
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -32,6 +33,22 @@ int CNTUNPACK_Exists(const std::string& path)
 {
     struct stat st;
     return stat(path.c_str(), &st) == 0;
+}
+
+int CNTUNPACK_IsFolder(const std::string& path)
+{
+    struct stat st;
+    return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+int CNTUNPACK_Remove(const std::string& path)
+{
+    return std::remove(path.c_str()) == 0 || errno == ENOENT;
+}
+
+int CNTUNPACK_SyncFile(std::FILE* f)
+{
+    return std::fflush(f) == 0 && fsync(fileno(f)) == 0;
 }
 
 int CNTUNPACK_Replace(const std::string& from, const std::string& to)

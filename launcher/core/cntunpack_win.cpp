@@ -1,5 +1,7 @@
 #include <windows.h>
 
+#include <io.h>
+
 #include <string>
 #include <vector>
 
@@ -64,6 +66,26 @@ int CNTUNPACK_MakeFolders(const std::string& path, bool bLog)
 int CNTUNPACK_Exists(const std::string& path)
 {
     return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+int CNTUNPACK_IsFolder(const std::string& path)
+{
+    DWORD dwAttr = GetFileAttributesA(path.c_str());
+    return dwAttr != INVALID_FILE_ATTRIBUTES && (dwAttr & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
+
+int CNTUNPACK_Remove(const std::string& path)
+{
+    DWORD dwAttr = GetFileAttributesA(path.c_str());
+    if (dwAttr == INVALID_FILE_ATTRIBUTES) return 1;
+    // Windows refuses to delete a read-only file.
+    if (dwAttr & FILE_ATTRIBUTE_READONLY) CMNFILE_ClearReadOnly(path.c_str());
+    return DeleteFileA(path.c_str()) || GetFileAttributesA(path.c_str()) == INVALID_FILE_ATTRIBUTES;
+}
+
+int CNTUNPACK_SyncFile(std::FILE* f)
+{
+    return std::fflush(f) == 0 && _commit(_fileno(f)) == 0;
 }
 
 int CNTUNPACK_Replace(const std::string& from, const std::string& to)

@@ -52,11 +52,11 @@ std::string VERLIST_LineName(const char* pLine, int nLen)
     return name;
 }
 
-int VERLIST_ParseFileVersions(LIST* pList, const char* pText)
+int VERLIST_ParseFileVersions(LIST* pList, const char* pText, int nLen)
 {
     if (pList == nullptr || pText == nullptr) return 0;
     const char* p = pText;
-    const char* pEnd = pText + std::strlen(pText);
+    const char* pEnd = pText + (nLen > 0 ? nLen : 0);
     std::string line;
     char name[kFieldMax];
     while (p < pEnd) {

@@ -6,12 +6,12 @@
 // Both lists are CR LF lines of comma-ended fields: ver.bin (inverted on
 // disk) "name,version,", version.txt "name,version,pack,". A last line
 // without CR LF counts like any other. The updater never replaces itself,
-// so an entry whose name contains "pullagent.exe" is left out of every
+// so an entry whose name contains "pullagent.exe" (in any case) is left out of every
 // comparison; otherwise a difference it never installs would offer an
 // update at every start.
 //
 //   LIST now; LIST_Init(&now);
-//   VERLIST_ParseFileVersions(&now, plainVerBin);
+//   VERLIST_ParseFileVersions(&now, plainVerBin, nPlainLen);
 //   std::vector<VerOffer> offers;
 //   VERLIST_Compare(&now, versionTxt, nLen, &offers);   // empty: nothing to update
 #pragma once
@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "list.h"
+#include "sjis.h"
 
 // One line of a version list: a file and its version.
 struct FvIf {
@@ -41,17 +42,23 @@ int VERLIST_ParseLine(const char* pLine, char* pName, int nNameSize, int* pnVers
 // The first field of a line (up to its first ",", Shift-JIS aware), whole.
 std::string VERLIST_LineName(const char* pLine, int nLen);
 
-// The installed versions (ver.bin as plain, terminated text) appended to
-// pList as FvIf blocks (LIST_Free frees them). Empty lines, lines without a
+// The installed versions (ver.bin as plain text, nLen bytes) appended to
+// pList as FvIf blocks (LIST_Free frees them). Lines are cut by length, as
+// the rewrite of ver.bin cuts them, never at a zero byte: a damaged byte
+// loses its own line, not every line after it. Empty lines, lines without a
 // version and lines whose name does not fit are dropped (the last logged):
 // such an entry counts as not installed. 1, or 0 for null arguments.
-int VERLIST_ParseFileVersions(LIST* pList, const char* pText);
+int VERLIST_ParseFileVersions(LIST* pList, const char* pText, int nLen);
 // The entry of pList whose name equals pName (same length and bytes), or null.
 const FvIf* VERLIST_Find(LIST* pList, const char* pName);
 
+// The updater's own file: a name that contains "pullagent.exe" in any case
+// (Windows file names know no case, so "PullAgent.exe" is the running
+// program too). The planner, the pack writer and the launcher's comparison
+// all ask here.
 inline bool VERLIST_IsUpdaterEntry(const char* pName)
 {
-    return pName != nullptr && std::strstr(pName, "pullagent.exe") != nullptr;
+    return SJIS_FindNoCase(pName, "pullagent.exe") != nullptr;
 }
 
 // One line of version.txt that the installation does not match.

@@ -90,9 +90,9 @@ char* UrlDecode(int* pnLen, const char* pBuf, int nLen)
     }
 }
 
-int SCCMN_ParseFileVersions(LIST* pList, const char* pText)
+int SCCMN_ParseFileVersions(LIST* pList, const char* pText, int nLen)
 {
-    return VERLIST_ParseFileVersions(pList, pText);
+    return VERLIST_ParseFileVersions(pList, pText, nLen);
 }
 
 int SCCMN_CompareVersion(const char* pVersionFile, LIST* pLstNowVersion, const char* pBuf, int nFileSize,

@@ -16,10 +16,10 @@ enum { SCCMN_FIELDS_PER_RECORD = 24 };
 // length in *pnLen; NULL for an empty reply or an empty status word.
 char* UrlDecode(int* pnLen, const char* pBuf, int nLen);
 
-// The installed versions ("ver.bin" as plain text, read as
+// The installed versions ("ver.bin" as plain text of nLen bytes, read as
 // VERLIST_ParseFileVersions reads it) appended to pList as FvIf blocks
 // (LIST_Free frees them).
-int SCCMN_ParseFileVersions(LIST* pList, const char* pText);
+int SCCMN_ParseFileVersions(LIST* pList, const char* pText, int nLen);
 
 // 1 when the service's list ("name,version,pack," lines ended by CR LF)
 // holds a line the installation does not match, as VERLIST_Compare judges

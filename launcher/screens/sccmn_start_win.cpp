@@ -17,6 +17,7 @@
 
 #include "cmnassert.h"
 #include "cmnfile.h"
+#include "cntunpack.h"
 #include "contentslist.h"
 #include "decwnd.h"
 #include "downloadmn.h"
@@ -91,6 +92,16 @@ int ChooseSlot(int* pn, int nKind, int nFlag)
     return nSlot;
 }
 
+// Before a content's files are read for a start, a pack of it left
+// half-way in (a crash, a power loss) is settled: undone, so that the files
+// match the record again, or its work files removed.
+void SettleContent(int n)
+{
+    const char* pId = SCCMN_IsIndexValid(n) ? CONTENTSLIST_GetContentsId(n) : nullptr;
+    if (pId != nullptr && !THREADM_SettleContents(pId, CONTENTSLIST_GetUserPath()))
+        LOG_Write("SettleContent::err::a pack left half-way in could not be undone\n");
+}
+
 int Expand(const char* pPacked, const char* pOut)
 {
     int bRet = SLIDE_OpenInFile(pPacked) && SLIDE_OpenOutFile(pOut) && SLIDE_DecodeFile();
@@ -123,6 +134,7 @@ bool FolderOf(char* pDst, int nSize, const char* pPath)
 // Opens a stored document of the content with the shell; 0 without a path.
 int OpenDocument(int n, int nKind)
 {
+    SettleContent(n);
     int nSlot = ChooseSlot(&n, nKind, 0);
     if (!SCCMN_IsIndexValid(n)) return 0;
     const char* pName = CONTENTSLIST_GetPath(n, nKind, nSlot);
@@ -150,6 +162,7 @@ int QueuePack(const char* pServerPath, int nKind, int nReserve)
 // starts the player on it with the content's screenshot.
 int StartPlayer(int n)
 {
+    SettleContent(n);
     int nSlot = ChooseSlot(&n, kKindVelqa, 1);
     if (!SCCMN_IsIndexValid(n)) return 0;
     const char* pName = CONTENTSLIST_GetPath(n, kKindVelqa, nSlot);
@@ -217,6 +230,7 @@ int HANTIV_StartContents(int nIndex)
     if (scope.Refused() || !SCCMN_IsIndexValid(nIndex)) return 0;
     // The music-player start mode only ever starts the player.
     if (nMode == eGD_STARTMODE_SALEKZDP) return 0;
+    SettleContent(nIndex);
     int nSlot = ChooseSlot(&nIndex, kKindExe, 0);
     const char* pName = SCCMN_IsIndexValid(nIndex) ? CONTENTSLIST_GetPath(nIndex, kKindExe, nSlot) : nullptr;
     if (pName == nullptr || pName[0] == '\0') {
@@ -323,7 +337,7 @@ int GetLocalFileVersion(LIST* pList, const char* pFileName)
     LOG_Write("GetLocalFileVersion::pass01\n");
     SCCMN_LogLine(text.pText);
     LOG_Write("GetLocalFileVersion::pass02\n");
-    SCCMN_ParseFileVersions(pList, text.pText);
+    SCCMN_ParseFileVersions(pList, text.pText, text.nLen);
     CMNFILE_FreeText(&text);
     return 1;
 }

@@ -6,8 +6,20 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <functional>
+#include <map>
 #include <string>
 #include <vector>
+
+#if defined(__linux__) && defined(__x86_64__)
+#include <signal.h>
+#include <sys/ptrace.h>
+#include <sys/syscall.h>
+#include <sys/user.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#define TIV_CAN_KILL_AT_RENAME 1
+#endif
 
 #include "catalogue_fixture.h"
 #include "cntpack.h"
@@ -155,6 +167,230 @@ TEST(UnpackHooks, StrictReaderRefusesWholePacksAndCountsFailedWrites)
     ASSERT_EQ(seen.written.size(), 1u);
     EXPECT_EQ(seen.written[0], app + "A");
     EXPECT_FALSE(fs::exists(app + "tools"));
+}
+
+// Every file below a folder with its bytes (folders alone do not count).
+std::map<std::string, std::string> Files(const std::string& folder)
+{
+    std::map<std::string, std::string> out;
+    if (!fs::exists(folder)) return out;
+    for (const auto& e : fs::recursive_directory_iterator(folder)) {
+        if (e.is_regular_file()) out[e.path().string().substr(folder.size())] = ReadAll(e.path().string());
+    }
+    return out;
+}
+
+std::string Packed(const std::vector<CpdFile>& files, const char* pMagic = CPD_STR_PACKHEADER_ID5)
+{
+    std::vector<uint8_t> pack;
+    EXPECT_EQ(CPD_Build(pMagic, 2, files, pack), 1);
+    return std::string(pack.begin(), pack.end());
+}
+
+int Unpack(const TestDir& d, const std::string& member, const std::string& pack)
+{
+    const std::string temp = d.file("tempfile.bin");
+    WriteAll(temp, pack);
+    return THREADM_UnpackContents("C0001", member.c_str(), temp.c_str(), 0, 0);
+}
+
+// Names a pack may hold that look like the unpacker's work files: each is
+// installed as the pack says, and an installed one outlives an update that
+// has a game executable (whose stream goes through work files).
+TEST(UnpackWorkNames, NoNameOfAPackIsTakenForAWorkFile)
+{
+    TestDir d;
+    const std::string member = d.path() + "member/";
+    OneContent();
+    const std::vector<CpdFile> v1 = {
+        { "~tiv1.new", "", 3, eCPD_FCT_NONE, B("n1") },
+        { "~tiv0.old", "", 3, eCPD_FCT_NONE, B("o0") },
+        { "game.exe", "", eCPD_FTYPE_SBN, eCPD_FCT_SLIDE, B("exe one") },
+        { "~tiv0.new", "", 3, eCPD_FCT_NONE, B("n0") },
+        { "tmp", "", 3, eCPD_FCT_NONE, B("mine") },
+        { "tmp2", "", 3, eCPD_FCT_NONE, B("mine too") },
+    };
+    ASSERT_EQ(Unpack(d, member, Packed(v1)), 1);
+    auto files = Files(member);
+    files.erase("game.sbn");
+    const std::map<std::string, std::string> want = {
+        { "~tiv1.new", "n1" }, { "~tiv0.old", "o0" }, { "~tiv0.new", "n0" }, { "tmp", "mine" }, { "tmp2", "mine too" },
+    };
+    EXPECT_EQ(files, want);
+    OneContent();
+    ASSERT_EQ(Unpack(d, member, Packed({ { "game.exe", "", eCPD_FTYPE_SBN, eCPD_FCT_SLIDE, B("exe two") } })), 1);
+    files = Files(member);
+    files.erase("game.sbn");
+    EXPECT_EQ(files, want);
+    ResetCatalogue();
+}
+
+// A file where a folder stands, or must stand for another file of the
+// pack, refuses the pack before anything is written or moved.
+TEST(UnpackClash, AFileWhereAFolderGoesRefusesThePack)
+{
+    struct Case {
+        const char* name;
+        std::vector<CpdFile> files;
+    } cases[] = {
+        { "folder first", { { "d/e/f.txt", "", 3, eCPD_FCT_NONE, B("f") }, { "d/e", "", 3, eCPD_FCT_NONE, B("e") } } },
+        { "file first", { { "d/e", "", 3, eCPD_FCT_NONE, B("e") }, { "d/e/f.txt", "", 3, eCPD_FCT_NONE, B("f") } } },
+        { "other case", { { "D/E/f.txt", "", 3, eCPD_FCT_NONE, B("f") }, { "d/e", "", 3, eCPD_FCT_NONE, B("e") } } },
+        { "installed folder", { { "x", "", 3, eCPD_FCT_NONE, B("x") } } },
+        { "installed folder, packed name", { { "x.exe", "", eCPD_FTYPE_SMD, eCPD_FCT_SLIDE, B("m") } } },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestDir d;
+        const std::string member = d.path() + "member/";
+        OneContent();
+        ASSERT_EQ(Unpack(d, member, Packed({ { "x/y.txt", "", 3, eCPD_FCT_NONE, B("y") },
+                                             { "x.smd/z.txt", "", 3, eCPD_FCT_NONE, B("z") } })), 1);
+        const auto before = Files(member);
+        EXPECT_EQ(Unpack(d, member, Packed(c.files)), 0);
+        EXPECT_EQ(Files(member), before);
+        EXPECT_FALSE(fs::exists(member + "d"));
+    }
+    ResetCatalogue();
+}
+
+// The client-version pack: a folder path that Windows could never make
+// (248 characters or more) refuses that entry up front, as a path too long
+// for its buffer does.
+TEST(UnpackVersionFolders, AFolderPathPastWhatWindowsMakesIsRefused)
+{
+    TestDir d;
+    std::string app = d.path() + "app/";
+    if (app.size() > 120) {
+        app = (fs::temp_directory_path().root_path() / "tmp" / "tiv-unpackfolders").string() + "/";
+        std::error_code ec;
+        fs::remove_all(app, ec);
+    }
+    fs::create_directories(app);
+    // A name whose folder path (without its last separator) has n characters.
+    auto nameWithFolder = [&](size_t n) {
+        const size_t nSub = n - app.size();
+        const size_t nFull = (nSub - 1) / 101;
+        std::string sub(nSub - 101 * nFull, 'a');
+        for (size_t j = 0; j < nFull; j++) sub += "/" + std::string(100, static_cast<char>('b' + j));
+        return sub + "/f";
+    };
+    for (size_t n : { 247, 248, 255 }) {
+        SCOPED_TRACE(n);
+        const std::string name = nameWithFolder(n);
+        ASSERT_EQ(app.size() + name.size() - 2, n);
+        std::vector<uint8_t> pack;
+        ASSERT_EQ(CPD_Build(CPD_STR_PACKHEADER_ID5, 1, { { name, "", 3, eCPD_FCT_NONE, B("f") },
+                                                           { "ok.txt", "", 3, eCPD_FCT_NONE, B("ok") } }, pack), 1);
+        int nFailed = -1;
+        ASSERT_EQ(THREADM_UnpackVersionPackEx(pack.data(), 2, app.c_str(), static_cast<int>(pack.size()), pack[12],
+                                              nullptr, &nFailed), 1);
+        EXPECT_EQ(nFailed, n < 248 ? 0 : 1);
+        EXPECT_EQ(fs::exists(app + name), n < 248);
+        EXPECT_TRUE(fs::exists(app + "ok.txt"));
+    }
+}
+
+#ifdef TIV_CAN_KILL_AT_RENAME
+// Runs fn in a child process that is killed at once after its n-th
+// successful rename (the moves of files and of the journal): 1 when it was
+// killed there, 0 when it ended with fewer renames.
+int RunKilledAfterRename(int nKillAfter, const std::function<void()>& fn)
+{
+    const pid_t pid = fork();
+    if (pid == 0) {
+        ptrace(PTRACE_TRACEME, 0, nullptr, nullptr);
+        raise(SIGSTOP);
+        fn();
+        _exit(0);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    ptrace(PTRACE_SETOPTIONS, pid, nullptr, reinterpret_cast<void*>(PTRACE_O_TRACESYSGOOD | PTRACE_O_EXITKILL));
+    int nRenames = 0;
+    bool bInCall = false;
+    int nSignal = 0;
+    for (;;) {
+        ptrace(PTRACE_SYSCALL, pid, nullptr, reinterpret_cast<void*>(static_cast<long>(nSignal)));
+        nSignal = 0;
+        if (waitpid(pid, &status, 0) != pid || WIFEXITED(status) || WIFSIGNALED(status)) return 0;
+        if (WSTOPSIG(status) != (SIGTRAP | 0x80)) {
+            nSignal = WSTOPSIG(status);
+            continue;
+        }
+        if (bInCall) {
+            user_regs_struct regs;
+            ptrace(PTRACE_GETREGS, pid, nullptr, &regs);
+            const long nr = static_cast<long>(regs.orig_rax);
+            const bool bRename = nr == SYS_rename || nr == SYS_renameat || nr == SYS_renameat2;
+            if (bRename && static_cast<long>(regs.rax) == 0 && ++nRenames == nKillAfter) {
+                kill(pid, SIGKILL);
+                waitpid(pid, &status, 0);
+                return 1;
+            }
+        }
+        bInCall = !bInCall;
+    }
+}
+
+#endif
+
+// A power loss at any point of an update: the next use of the content's
+// folder finds either the old files or the new ones, whole, and no work
+// file of the unpacker (the record changes only with the new files, so
+// the old ones are what it still describes). (Under Wine the same is shown
+// for one point through a process ended half-way.)
+TEST(UnpackCrash, AnUpdateKilledAtAnyMoveIsSettledBeforeTheFolderIsUsed)
+{
+#ifndef TIV_CAN_KILL_AT_RENAME
+    GTEST_SKIP() << "ends a process at its n-th rename through ptrace: x86-64 Linux only";
+#else
+    TestDir d;
+    const std::string member = d.path() + "member/";
+    const std::string v1 = Packed({ { "a.txt", "", 1, eCPD_FCT_NONE, B("a1") },
+                                    { "sub/b.txt", "", 4, eCPD_FCT_NONE, B("b1") },
+                                    { "game.exe", "", eCPD_FTYPE_SBN, eCPD_FCT_SLIDE, B("game one") },
+                                    { "c.txt", "", 3, eCPD_FCT_NONE, B("c1") } });
+    const std::string v2 = Packed({ { "a.txt", "", 1, eCPD_FCT_NONE, B("a2") },
+                                    { "sub/b.txt", "", 4, eCPD_FCT_NONE, B("b2") },
+                                    { "game.exe", "", eCPD_FTYPE_SBN, eCPD_FCT_SLIDE, B("game two") },
+                                    { "sub/new/d.txt", "", 3, eCPD_FCT_NONE, B("d2") } });
+    fs::remove_all(member);
+    OneContent();
+    ASSERT_EQ(Unpack(d, member, v1), 1);
+    const auto oldFiles = Files(member);
+    OneContent();
+    ASSERT_EQ(Unpack(d, member, v2), 1);
+    const auto newFiles = Files(member);
+    ASSERT_NE(oldFiles, newFiles);
+    int nOld = 0, nNew = 0;
+    for (int k = 1;; k++) {
+        SCOPED_TRACE(k);
+        fs::remove_all(member);
+        OneContent();
+        ASSERT_EQ(Unpack(d, member, v1), 1);
+        const std::string temp = d.file("tempfile.bin");
+        WriteAll(temp, v2);
+        const bool bKilled = RunKilledAfterRename(k, [&] {
+            THREADM_UnpackContents("C0001", member.c_str(), temp.c_str(), 0, 0);
+        }) == 1;
+        EXPECT_EQ(THREADM_SettleContents("C0001", member.c_str()), 1);
+        const auto files = Files(member);
+        if (files == oldFiles) nOld++;
+        else if (files == newFiles) nNew++;
+        else ADD_FAILURE() << "neither the old files nor the new ones after " << k << " moves";
+        if (!bKilled) break;
+        ASSERT_LT(k, 100);
+    }
+    // Killed before the first file moved, and after the last one.
+    EXPECT_GT(nOld, 1);
+    EXPECT_GT(nNew, 1);
+    // The next unpack of the same content finds the folder settled too.
+    OneContent();
+    EXPECT_EQ(Unpack(d, member, v2), 1);
+    EXPECT_EQ(Files(member), newFiles);
+    ResetCatalogue();
+#endif
 }
 
 }  // namespace

@@ -16,6 +16,8 @@
 #include "contentslist.h"
 #include "slide.h"
 #include "testdir.h"
+#include "unpackcrash.h"
+#include "winprobe.h"
 
 namespace {
 
@@ -294,6 +296,109 @@ TEST_F(Unpack, ALockedInstalledFileRollsTheUpdateBackAndALaterOneReplacesEveryth
     EXPECT_EQ(Leftovers(member), "");
     EXPECT_EQ(Path(eCLPD_PATHTYPE_MAINEXE, 0), "game.exe");
     EXPECT_EQ(Path(eCLPD_PATHTYPE_MANUAL, 0), "doc\\manual.pdf");
+}
+
+// An update ended between its moves, as a crash or a power loss ends it:
+// one file is new, another still old, the old form of the first aside. The
+// next use of the content undoes it before anything reads the files: the
+// old files whole (which the unchanged record describes), no work file left.
+TEST_F(Unpack, AnUpdateEndedBetweenItsMovesIsUndoneBeforeTheContentIsUsed)
+{
+    const std::vector<TFile> v1 = { { "a.txt", "", 3, eCPD_FCT_NONE, "a1" },
+                                    { "b.txt", "", 3, eCPD_FCT_NONE, "b1" },
+                                    { "game.exe", "g", eCPD_FTYPE_SBN, eCPD_FCT_SLIDE, "game one" } };
+    std::vector<TFile> v2 = v1;
+    v2[0].data = "a2";
+    v2[1].data = "b2";
+    v2[2].data = "game two";
+    ASSERT_EQ(Run(Build(CPD_STR_PACKHEADER_ID5, v1)), 1);
+    const std::string update = d.file("update.bin");
+    WriteAll(update, Str(Build(CPD_STR_PACKHEADER_ID5, v2)));
+
+    // A reader holds b.txt: the update stops at its move with a.txt swapped.
+    ASSERT_TRUE(UnpackCrash_EndHalfWay(Probe_HostPath(UNPACKCHILD_EXE), kKey, member, update, member + "b.txt",
+                                       member + "a.txt", "a2"));
+    ASSERT_EQ(ReadAll(member + "a.txt"), "a2");
+    ASSERT_NE(Leftovers(member), "");
+
+    EXPECT_EQ(THREADM_SettleContents(kKey, member.c_str()), 1);
+    EXPECT_EQ(ReadAll(member + "a.txt"), "a1");
+    EXPECT_EQ(ReadAll(member + "b.txt"), "b1");
+    EXPECT_EQ(ReadAll(member + "game.sbn"), Stream("game one"));
+    EXPECT_EQ(Leftovers(member), "");
+    // The update then goes through whole.
+    ASSERT_EQ(Run(Build(CPD_STR_PACKHEADER_ID5, v2)), 1);
+    EXPECT_EQ(ReadAll(member + "a.txt"), "a2");
+    EXPECT_EQ(ReadAll(member + "b.txt"), "b2");
+    EXPECT_EQ(Leftovers(member), "");
+}
+
+// Read-only installed files (a member's own doing, or a copy from a CD):
+// every update replaces them and leaves no backup behind that could block
+// the next one; the client-version pack replaces them too.
+TEST_F(Unpack, ReadOnlyInstalledFilesAreReplacedUpdateAfterUpdate)
+{
+    for (int nRound = 1; nRound <= 3; nRound++) {
+        SCOPED_TRACE(nRound);
+        const std::string v = std::to_string(nRound);
+        ASSERT_EQ(Run(Build(CPD_STR_PACKHEADER_ID5, { { "doc\\manual.txt", "m", eCPD_FTYPE_MANUAL, eCPD_FCT_NONE, "m" + v },
+                                                      { "game.exe", "g", eCPD_FTYPE_SBN, eCPD_FCT_SLIDE, "game" + v } })),
+                  1);
+        EXPECT_EQ(ReadAll(member + "doc\\manual.txt"), "m" + v);
+        EXPECT_EQ(ReadAll(member + "game.sbn"), Stream("game" + v));
+        EXPECT_EQ(Leftovers(member), "");
+        SetFileAttributesA((member + "doc\\manual.txt").c_str(), FILE_ATTRIBUTE_READONLY);
+        SetFileAttributesA((member + "game.sbn").c_str(), FILE_ATTRIBUTE_READONLY);
+    }
+    const std::string app = d.path() + "app\\";
+    CreateDirectoryA(app.c_str(), nullptr);
+    WriteAll(app + "qr.exe", "old runner");
+    SetFileAttributesA((app + "qr.exe").c_str(), FILE_ATTRIBUTE_READONLY);
+    Bytes pack = Build(CPD_STR_PACKHEADER_ID5, { { "qr.exe", "", 3, eCPD_FCT_NONE, "new runner" } }, 1);
+    int nFailed = -1;
+    EXPECT_EQ(THREADM_UnpackVersionPackEx(pack.data(), 2, app.c_str(), static_cast<int>(pack.size()), pack[12],
+                                          nullptr, &nFailed), 1);
+    EXPECT_EQ(nFailed, 0);
+    EXPECT_EQ(ReadAll(app + "qr.exe"), "new runner");
+    EXPECT_EQ(Leftovers(app), "");
+}
+
+// A file where a folder stands (installed, or needed by another file of the
+// pack) refuses the pack before anything moves; names that look like the
+// unpacker's work files are files like any other.
+TEST_F(Unpack, FoldersAndWorkNamesAreNeverTakenForOtherFiles)
+{
+    CreateDirectoryA(member.c_str(), nullptr);
+    CreateDirectoryA((member + "x").c_str(), nullptr);
+    WriteAll(member + "x\\y.txt", "y");
+    WriteAll(member + "tmp", "mine");
+    const std::vector<std::vector<TFile>> refused = {
+        { { "d\\e\\f.txt", "", 3, eCPD_FCT_NONE, "f" }, { "D\\E", "", 3, eCPD_FCT_NONE, "e" } },
+        { { "d\\e", "", 3, eCPD_FCT_NONE, "e" }, { "d\\e\\f.txt", "", 3, eCPD_FCT_NONE, "f" } },
+        { { "readme.txt", "r", eCPD_FTYPE_README, eCPD_FCT_NONE, "r" }, { "x", "", 3, eCPD_FCT_NONE, "x" } },
+    };
+    for (const auto& files : refused) {
+        EXPECT_EQ(Run(Build(CPD_STR_PACKHEADER_ID5, files)), 0);
+        EXPECT_FALSE(Exists(member + "d"));
+        EXPECT_FALSE(Exists(member + "readme.txt"));
+        EXPECT_EQ(ReadAll(member + "x\\y.txt"), "y");
+        EXPECT_EQ(Path(eCLPD_PATHTYPE_README, 0), "old");
+    }
+
+    const std::vector<TFile> odd = { { "~tiv1.new", "", 3, eCPD_FCT_NONE, "n1" },
+                                     { "~TIV0.OLD", "", 3, eCPD_FCT_NONE, "o0" },
+                                     { "game.exe", "g", eCPD_FTYPE_SBN, eCPD_FCT_SLIDE, "game" },
+                                     { "~tiv0.new", "", 3, eCPD_FCT_NONE, "n0" },
+                                     { "tmp2", "", 3, eCPD_FCT_NONE, "t2" } };
+    ASSERT_EQ(Run(Build(CPD_STR_PACKHEADER_ID5, odd)), 1);
+    for (const TFile& f : odd) {
+        if (f.type != eCPD_FTYPE_SBN) {
+            EXPECT_EQ(ReadAll(member + f.name), f.data) << f.name;
+        }
+    }
+    EXPECT_EQ(ReadAll(member + "game.sbn"), Stream("game"));
+    // The installed "tmp" outlived the executable's trip through work files.
+    EXPECT_EQ(ReadAll(member + "tmp"), "mine");
 }
 
 // A stop asked for before the files are moved in: nothing changes.

@@ -76,7 +76,8 @@ struct Versions : ::testing::Test {
 
 TEST_F(Versions, InstalledListKeepsLinesWithAVersionTheLastUnterminatedOneToo)
 {
-    ASSERT_EQ(SCCMN_ParseFileVersions(&now, "a.exe,3,\r\n\r\nb.dll,12,\r\nnover,\r\nc.bin,7,\r\nd.txt,9,"), 1);
+    const std::string installed = "a.exe,3,\r\n\r\nb.dll,12,\r\nnover,\r\nc.bin,7,\r\nd.txt,9,";
+    ASSERT_EQ(SCCMN_ParseFileVersions(&now, installed.data(), static_cast<int>(installed.size())), 1);
     ASSERT_EQ(LIST_GetCnt(&now), 4);
     const char* names[] = { "a.exe", "b.dll", "c.bin", "d.txt" };
     int versions[] = { 3, 12, 7, 9 };
@@ -89,7 +90,8 @@ TEST_F(Versions, InstalledListKeepsLinesWithAVersionTheLastUnterminatedOneToo)
 
 TEST_F(Versions, AnUpdateIsOfferedForANewOrChangedFileButNotForTheUpdaterAlone)
 {
-    SCCMN_ParseFileVersions(&now, "tiv_launcher.exe,5,\r\npullagent.exe,2,\r\nqr.exe,4,\r\n");
+    const std::string installed = "tiv_launcher.exe,5,\r\npullagent.exe,2,\r\nqr.exe,4,\r\n";
+    SCCMN_ParseFileVersions(&now, installed.data(), static_cast<int>(installed.size()));
     struct { const char* offered; int want; } cases[] = {
         { "tiv_launcher.exe,5,a.pak,\r\nqr.exe,4,a.pak,\r\n", 0 },
         { "pullagent.exe,3,p.pak,\r\nqr.exe,4,a.pak,\r\n", 0 },      // only the updater differs

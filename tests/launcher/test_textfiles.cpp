@@ -101,13 +101,13 @@ TEST(TextFiles, EveryReaderStaysInsideABlockOfExactlyTheFileAndItsTerminator)
             SCSPLASH_ParseText(f.t.pText, OnBg, &nGot);
         } else if (r == "ver.bin") {
             TextFile f(c.text, 1);
-            SCCMN_ParseFileVersions(&l.l, f.t.pText);
+            SCCMN_ParseFileVersions(&l.l, f.t.pText, f.t.nLen);
             nGot = LIST_GetCnt(&l.l);
         } else {
             // Against an installation of version 5: a whole line of another
             // version is an update.
             TextFile installed("tiv_launcher.exe,5,\r\n", 1);
-            SCCMN_ParseFileVersions(&l.l, installed.t.pText);
+            SCCMN_ParseFileVersions(&l.l, installed.t.pText, installed.t.nLen);
             ASSERT_EQ(LIST_GetCnt(&l.l), 1);
             TextFile f(c.text, 0);
             nGot = SCCMN_CompareVersion("ver.bin", &l.l, f.t.pText, f.t.nLen, "");

@@ -14,7 +14,11 @@ namespace {
 
 struct LocalList {
     LIST list;
-    explicit LocalList(const char* pPlain) { LIST_Init(&list); VERLIST_ParseFileVersions(&list, pPlain); }
+    explicit LocalList(const std::string& plain)
+    {
+        LIST_Init(&list);
+        VERLIST_ParseFileVersions(&list, plain.data(), static_cast<int>(plain.size()));
+    }
     ~LocalList() { LIST_Free(&list); }
 };
 
@@ -116,7 +120,7 @@ TEST(PullagentVerBin, RewriteKeepsOtherLinesDropsEmptyOnesAppendsNewNames)
     EXPECT_EQ(PGFLOW_SetVersion(nullptr, 0, "A", 7), "A,7,\r\n");
     // The launcher's parser reads what the updater writes.
     std::string text = PGFLOW_SetVersion(old.data(), static_cast<int>(old.size()), "AB", 6);
-    LocalList l(text.c_str());
+    LocalList l(text);
     ASSERT_EQ(LIST_GetCnt(&l.list), 3);
     EXPECT_EQ(VERLIST_Find(&l.list, "AB")->nVersion, 6);
     EXPECT_EQ(VERLIST_Find(&l.list, "A")->nVersion, 1);
@@ -128,7 +132,7 @@ namespace {
 // its line set in ver.bin, or the run fails at the first one without a pack.
 bool RunUpdate(std::string* pVerBin, const std::string& offered)
 {
-    LocalList local(pVerBin->c_str());
+    LocalList local(*pVerBin);
     std::vector<PgWork> work;
     PGFLOW_PlanUpdate(&local.list, offered.data(), static_cast<int>(offered.size()), &work);
     for (const PgWork& w : work) {
@@ -140,7 +144,7 @@ bool RunUpdate(std::string* pVerBin, const std::string& offered)
 
 int LauncherAsks(const std::string& verBin, const std::string& offered)
 {
-    LocalList now(verBin.c_str());
+    LocalList now(verBin);
     return SCCMN_CompareVersion("ver.bin", &now.list, offered.data(), static_cast<int>(offered.size()), "");
 }
 
@@ -175,12 +179,20 @@ TEST(VersionVerdict, LauncherAndUpdaterJudgeOddListsAlike)
         { "duplicate installed", "A,1,\r\nA,2,\r\n", "A,2,a.pack,\r\n", 1, true },
         { "lead byte before comma", "A,1,\r\n", "A,1,a.pack,\r\n\x81,1,x.pack,\r\n", 0, true },
         { "updater only", "pullagent.exe,1,\r\n", "pullagent.exe,2,p.pack,\r\n", 0, true },
+        // Windows file names know no case: these name the running updater too.
+        { "updater in other cases", "A,1,\r\n", "A,1,a.pack,\r\nPullAgent.exe,2,p.pack,\r\nBIN\\PULLAGENT.EXE,1,q.pack,\r\n",
+          0, true },
+        // A trail byte that looks like a letter is no letter of the name.
+        { "sjis trail bytes are no letters", "A,1,\r\n", "A,1,a.pack,\r\n\x83pullagent.exe,1,s.pack,\r\n", 1, true },
+        // A damaged byte costs its own line only, in the reading and in the
+        // rewrite alike, so an update once done is not asked for again.
+        { "zero byte in ver.bin", std::string("a,1,\r\n\0\r\nb,1,\r\n", 15), "a,1,p,\r\nb,2,q,\r\n", 1, true },
         { "no version", "A,1,\r\n", "A,,a.pack,\r\nB,x,b.pack\r\n", 0, true },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(LauncherAsks(c.installed, c.offered), c.ask);
-        LocalList local(c.installed.c_str());
+        LocalList local(c.installed);
         std::vector<PgWork> work;
         PGFLOW_PlanUpdate(&local.list, c.offered.data(), static_cast<int>(c.offered.size()), &work);
         EXPECT_EQ(work.empty() ? 0 : 1, c.ask);

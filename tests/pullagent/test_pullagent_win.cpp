@@ -173,7 +173,7 @@ TEST(PullagentFlow, UpdatesChangedAndNewFilesThenStartsTheLauncherOnce)
     EXPECT_EQ(in.VerBin(), "A,2,\r\nB,1,\r\npullagent.exe,1,\r\nC,1,\r\n");
     EXPECT_FALSE(Exists(in.dir.file("version.txt")));
     EXPECT_FALSE(Exists(in.dir.file("temp.tmp")));
-    EXPECT_FALSE(Exists(in.dir.file("A.pgtmp")));
+    EXPECT_FALSE(Exists(in.dir.file("A,pgtmp")));
 
     ASSERT_TRUE(Probe_WaitFor([&] { return Exists(in.dir.file("launcher.rec")); }, 20000));
     Sleep(300);
@@ -210,6 +210,38 @@ TEST(PullagentFlow, UpdateOnlyStartsNothingAndTheSaleLinePassesItsFields)
         EXPECT_NE(log.find("eGD_MODE_SALEGAME"), std::string::npos);
         EXPECT_EQ(log.find("Secr3tPw"), std::string::npos);
         EXPECT_NE(log.find("member7,********,C0042"), std::string::npos);
+    }
+}
+
+// The updater's own file named in another case (in version.txt and in a
+// pack) is still the running updater, a file named like the writer's
+// temporary is a file like any other, and a damaged byte in ver.bin costs
+// its own line only: the update runs through once, and a second run has
+// nothing to fetch.
+TEST(PullagentFlow, OwnNameInAnyCaseAndADamagedVerBinLineUpdateOnce)
+{
+    const std::string damaged("A,1,\r\n\0\r\nB,1,\r\npullagent.exe,1,\r\n", 33);
+    Install in("/t/once/", damaged);
+    in.ServeList("A,1,a.pack,\r\nB,2,b.pack,\r\nPullAgent.exe,9,p.pack,\r\n");
+    Serve(in.base, "b.pack", Pack({ { "B", "new B" }, { "PULLAGENT.EXE", "MZ not me" } }));
+    Serve(in.base, "p.pack", Pack({ { "PullAgent.exe", "MZ not me" } }));
+    // A file of the installation named like a temporary of the writer's.
+    WriteAll(in.dir.file("B.pgtmp"), "mine");
+    for (int nRun = 0; nRun < 2; nRun++) {
+        SCOPED_TRACE(nRun);
+        const size_t before = Gets(in.base).size();
+        int code = -1;
+        auto boxes = in.Run("-update", &code);
+        EXPECT_TRUE(boxes.empty()) << boxes[0];
+        auto gets = Gets(in.base);
+        gets.erase(gets.begin(), gets.begin() + static_cast<long>(before));
+        std::vector<std::string> want = { std::string("ver.bin|") + kAgent };
+        if (nRun == 0) want.push_back(std::string("b.pack|") + kAgent);
+        EXPECT_EQ(gets, want);
+        EXPECT_EQ(ReadAll(in.dir.file("B")), "new B");
+        EXPECT_EQ(ReadAll(in.dir.file("pullagent.exe")), in.updaterBytes);
+        EXPECT_EQ(ReadAll(in.dir.file("B.pgtmp")), "mine");
+        EXPECT_EQ(in.VerBin(), std::string("A,1,\r\n\0\r\nB,2,\r\npullagent.exe,1,\r\n", 33));
     }
 }
 
@@ -330,11 +362,11 @@ TEST(PullagentMessages, VerBinThatCannotBeRewrittenStaysAsItWas)
         EXPECT_EQ(boxes[0], "[A]ファイルのオープンに失敗しました。リトライしますか？(PGT:013)。");
         EXPECT_EQ(boxes[1], kPgt009);
         EXPECT_EQ(in.VerBin(), "A,1,\r\nB,1,\r\npullagent.exe,1,\r\n");
-        EXPECT_FALSE(Exists(in.dir.file("A.pgtmp")));
+        EXPECT_FALSE(Exists(in.dir.file("A,pgtmp")));
     }
     {
         // A name that fits the path limit only without its temporary
-        // ".pgtmp": on Windows that temporary can never be opened, so the
+        // ",pgtmp": on Windows that temporary can never be opened, so the
         // pack is refused whole instead of asking PGT:013 for ever.
         Install in("/t/longtemp/");
         std::string name(257 - in.dir.path().size(), 'L');
