@@ -227,6 +227,18 @@ LRESULT CALLBACK LAUNCH_WndProc(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lPar
         if (wParam != 0) ReportNotStarted();
         DestroyWindow(hWnd);
         return 0;
+    case WM_QUERYENDSESSION:
+        return TRUE;
+    case WM_ENDSESSION:
+        // The session ends: once this returns the system may end the runner
+        // before the game or after it, so the minutes counted so far are
+        // recorded now (the wait thread writes them as it ends). A session
+        // that goes on (wParam FALSE) changes nothing.
+        if (wParam) {
+            LOG_Write("wm_endsession\n");
+            QR_StopWaitThread();
+        }
+        return 0;
     case WM_CLOSE:
         LOG_Write("wm_close\n");
         if (g_qrIf.dwThreadId != 0) {

@@ -151,28 +151,35 @@ std::wstring PatternFolder(const char* pPattern)
 
 namespace {
 
-// Where the handle really is, compared with the path asked for: a system
-// that follows a link in spite of FILE_FLAG_OPEN_REPARSE_POINT (Wine with a
-// link of the host's file system) shows it here. Without the call (before
-// Vista), or where it gives no path, the reparse attribute is the only check.
-bool IsOpenedAsNamed(HANDLE h, const wchar_t* pPath)
+// The held handle is the folder the path names, compared by identity
+// (volume serial number and file index), never by spelling: a SUBST drive, a
+// mapped network drive or a link higher up the path (a legacy folder
+// junction) give the same folder other names. The path is opened again
+// normally, every link on it followed; a path whose own entry is a link
+// resolves to another folder than a handle of the link itself, and so does a
+// folder swapped for a link between the two opens.
+bool IsSameFolder(const BY_HANDLE_FILE_INFORMATION& held, const wchar_t* pPath)
 {
-    typedef DWORD(WINAPI * FinalFn)(HANDLE, LPWSTR, DWORD, DWORD);
-    auto pfnFinal = reinterpret_cast<FinalFn>(reinterpret_cast<void*>(
-        GetProcAddress(GetModuleHandleA("kernel32.dll"), "GetFinalPathNameByHandleW")));
-    if (pfnFinal == nullptr) return true;
-    std::wstring final(32768, L'\0');
-    DWORD n = pfnFinal(h, &final[0], static_cast<DWORD>(final.size()), 0);
-    // A path it cannot give (Wine past MAX_PATH) leaves the attribute check.
-    if (n == 0 || n >= final.size()) return true;
-    final.resize(n);
-    std::wstring asked = LongForm(pPath);
-    std::wstring longAsked(32768, L'\0');
-    DWORD m = GetLongPathNameW(asked.c_str(), &longAsked[0], static_cast<DWORD>(longAsked.size()));
-    if (m > 0 && m < longAsked.size()) asked = longAsked.substr(0, m);
-    while (asked.size() > 4 && asked.back() == L'\\') asked.pop_back();
-    while (final.size() > 4 && final.back() == L'\\') final.pop_back();
-    return lstrcmpiW(final.c_str(), asked.c_str()) == 0;
+    HANDLE h = CreateFileW(pPath, FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                           nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (h == INVALID_HANDLE_VALUE) return false;
+    BY_HANDLE_FILE_INFORMATION info;
+    bool bSame = GetFileInformationByHandle(h, &info) && info.dwVolumeSerialNumber == held.dwVolumeSerialNumber &&
+                 info.nFileIndexHigh == held.nFileIndexHigh && info.nFileIndexLow == held.nFileIndexLow;
+    CloseHandle(h);
+    return bSame;
+}
+
+// The path's own entry, as its folder lists it, is no link. A system that
+// follows a link in spite of FILE_FLAG_OPEN_REPARSE_POINT (Wine with a link of
+// the host's file system) hands out the target's handle, which the identity
+// alone would take for the folder; the entry still shows the link.
+bool EntryIsLink(const wchar_t* pPath)
+{
+    std::wstring path = pPath;
+    while (path.size() > 4 && path.back() == L'\\') path.pop_back();
+    DWORD dwAttr = GetFileAttributesW(path.c_str());
+    return dwAttr == INVALID_FILE_ATTRIBUTES || (dwAttr & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
 }
 
 }  // namespace
@@ -187,7 +194,7 @@ HANDLE UNINST_HoldFolder(const wchar_t* pPath)
     if (h == INVALID_HANDLE_VALUE) return h;
     BY_HANDLE_FILE_INFORMATION info;
     if (!GetFileInformationByHandle(h, &info) || !(info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) ||
-        (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) || !IsOpenedAsNamed(h, pPath)) {
+        (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) || EntryIsLink(pPath) || !IsSameFolder(info, pPath)) {
         CloseHandle(h);
         SetLastError(ERROR_CANT_ACCESS_FILE);
         return INVALID_HANDLE_VALUE;

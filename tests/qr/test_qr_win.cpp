@@ -176,6 +176,33 @@ TEST_F(QrRun, ClosingTheRunnerEndsTheGameThroughItsThreadMessage)
     EXPECT_NE(Log().find("postthreadmessage wm_destroy"), std::string::npos);
 }
 
+// A log-off or shut-down while the game runs: the system asks the runner's
+// window, tells it the session ends, then ends the processes in any order.
+// The minutes counted so far are in pt.bin by the time the runner has
+// answered, whichever process goes first.
+TEST_F(QrRun, SessionEndRecordsThePlaySoFarBeforeTheRunnerIsEnded)
+{
+    PutGame();
+    Config(60000);
+    HANDLE h = Start(exe + " mode=start,userid=u9,productid=p9,");
+    ASSERT_NE(h, nullptr);
+    ASSERT_TRUE(Probe_WaitFor([&] { return Rec().find("started") != std::string::npos; }, 60000))
+        << "the game did not start";
+    HWND runner = FindWindowA("tiv Launcher", "tiv Launcher");
+    ASSERT_NE(runner, nullptr);
+    Sleep(3500);   // past the first 3-second tick of the play timer
+    DWORD_PTR r = 0;
+    ASSERT_TRUE(SendMessageTimeoutA(runner, WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF, SMTO_BLOCK, 20000, &r));
+    EXPECT_NE(r, 0u) << "the runner refused the session's end";
+    ASSERT_TRUE(SendMessageTimeoutA(runner, WM_ENDSESSION, TRUE, ENDSESSION_LOGOFF, SMTO_BLOCK, 20000, &r));
+    // What the session's end does next: the runner goes first.
+    TerminateProcess(h, 1);
+    WaitForSingleObject(h, 10000);
+    CloseHandle(h);
+    EXPECT_EQ(PtBin(), "u9,p9,1,\n");
+    EXPECT_EQ(Rec().find("ended="), std::string::npos) << "the game was ended by the runner\n" << Rec();
+}
+
 // The window closed just as the game ends, while the wait thread logs and
 // writes pt.bin: the thread is waited for, never cut off, so the runner
 // never hangs on a lock it held and every pt.bin line is whole.

@@ -160,6 +160,38 @@ std::string HostLink(const std::string& link, const std::string& target)
     return made ? "host symbolic link" : "";
 }
 
+// A free drive letter ("T:") that names the folder, the way SUBST gives a
+// folder a drive of its own; under Wine a host link in the prefix's
+// "dosdevices" folder, removed with the test's other host links. Empty when
+// none could be made.
+std::string DriveLink(const std::string& target)
+{
+    char prefix[1024];
+    DWORD n = GetEnvironmentVariableA("WINEPREFIX", prefix, sizeof(prefix));
+    if (n == 0 || n >= sizeof(prefix)) return "";
+    typedef char*(CDECL * UnixNameFn)(LPCWSTR);
+    auto unixName = reinterpret_cast<UnixNameFn>(reinterpret_cast<void*>(
+        GetProcAddress(GetModuleHandleA("kernel32.dll"), "wine_get_unix_file_name")));
+    if (unixName == nullptr) return "";
+    char* pTarget = unixName(Wide(target).c_str());
+    std::string unixTarget = pTarget ? pTarget : "";
+    HeapFree(GetProcessHeap(), 0, pTarget);
+    if (unixTarget.empty()) return "";
+    for (char d = 't'; d <= 'y'; d++) {
+        std::string drive = std::string(1, static_cast<char>(d - 'a' + 'A')) + ":";
+        if (GetDriveTypeA((drive + "\\").c_str()) != DRIVE_NO_ROOT_DIR) continue;
+        std::string link = std::string(prefix) + "/dosdevices/" + std::string(1, d) + ":";
+        g_hostLinks.push_back(link);
+        HostRun("/bin/ln", "-s \"" + unixTarget + "\" \"" + link + "\"");
+        if (Probe_WaitFor([&] { return GetFileAttributesA((drive + "\\").c_str()) != INVALID_FILE_ATTRIBUTES; },
+                          10000)) {
+            return drive;
+        }
+        return "";
+    }
+    return "";
+}
+
 // A link to a folder, as far as this system supports them: a directory
 // symbolic link, else a mount point (junction). Empty when neither works.
 std::string MakeFolderLink(const std::string& link, const std::string& target)
@@ -466,6 +498,38 @@ TEST_F(Uninstall, AnApplicationFolderThatIsALinkIsRefused)
     SetAppPath(dir.path() + "TIV\\");
     EXPECT_EQ(Run(IDOK), 0);
     EXPECT_TRUE(Exists(real + "qr.log")) << kind;
+}
+
+// The same application folder under another name: below a link higher up
+// its path (a host symbolic link, what Wine makes; a legacy junction on
+// Windows) and on a drive letter of its own (what SUBST makes). The folder is
+// the one the registry names, so it is emptied all the same; the link that
+// leads to it, and what lies beside it, are left alone.
+TEST_F(Uninstall, AFolderReachedUnderAnotherNameIsEmptied)
+{
+    std::string real = dir.path() + "real\\";
+    std::string app = real + "TIV\\";
+    ASSERT_TRUE(CreateDirectoryA(real.c_str(), nullptr));
+    ASSERT_TRUE(CreateDirectoryA(app.c_str(), nullptr));
+    Put(real, "beside.log");
+    std::string parent = dir.path() + "parent";
+    std::string kind = HostLink(parent, real.substr(0, real.size() - 1));
+    // A free drive letter mapped onto the folder above the installation:
+    // Wine keeps its drives as host links in the prefix's "dosdevices".
+    std::string drive = DriveLink(real.substr(0, real.size() - 1));
+    std::vector<std::pair<std::string, std::string>> names;
+    if (!kind.empty()) names.push_back({ parent + "\\TIV\\", "below a " + kind });
+    if (!drive.empty()) names.push_back({ drive + "\\TIV\\", "on a drive letter of its own" });
+    for (const auto& n : names) {
+        SCOPED_TRACE(n.second);
+        Put(app, "env.bin", "installed");
+        for (const char* f : { "qr.log", "version.txt", "contents\\m\\REG.DAT" }) Put(app, f);
+        SetAppPath(n.first);
+        EXPECT_EQ(Run(IDOK), 1);
+        EXPECT_EQ(List(app), (std::set<std::string>{ "env.bin" })) << "under " << n.first;
+        EXPECT_EQ(List(real), (std::set<std::string>{ "TIV\\", "TIV\\env.bin", "beside.log" }));
+    }
+    if (names.empty()) GTEST_SKIP() << "this system gives a folder no second name";
 }
 
 TEST_F(Uninstall, AMissingFinalSeparatorIsAdded)
