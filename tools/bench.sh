@@ -138,22 +138,49 @@ fi
 # Wine prefix, a wineserver, a display and a sound sink of its own, so that
 # tests which click, read the screen, listen to the sink, hold the
 # launcher's mutex or write the installation's registry key run side by side
-# without meeting. Slot 0 is the prefix made above; the others are copies of
-# it, made once (again when the prefix's settings change). A program takes a
-# free slot through tools/bench-slot.sh (tools/wine-run does); with one slot
-# everything runs in slot 0, as the demo and the benchmarks do.
+# without meeting. Slot 0 is the prefix made above; the others are made from
+# it once (again when the prefix's settings or the Wine installation
+# change). A program takes a free slot through tools/bench-slot.sh
+# (tools/wine-run does); with one slot everything runs in slot 0, as the
+# demo and the benchmarks do.
 slots=${TIV_BENCH_SLOTS:-1}
 [[ "$slots" =~ ^[1-9][0-9]*$ ]] || { echo "bench: TIV_BENCH_SLOTS=$slots is not a count" >&2; exit 2; }
 pool="$build/wine/$arch/pool"
 rm -rf "$pool"
 mkdir -p "$pool"
-# A copy is only consistent once the prefix's own server has written the
-# registry out and ended.
-stamp="$(basename "$settings_ok") $(stat -c %Y "$build/wine/$arch/prefix.ok")"
+
+# make_slot_prefix <prefix> <slot's prefix>: the slot's own prefix, but for
+# Wine's modules and tables (its DLLs and programs in system32, syswow64,
+# winsxs and Program Files, its code pages: nine tenths of a prefix, and no
+# program writes them), which are hard links to the first prefix's files.
+# The registry, the user folders, every other file of drive_c and every
+# folder are the slot's own, so what a test writes or deletes there (a
+# link removed is the slot's alone) never reaches another slot. Wine
+# rewrites its modules only when it updates a prefix to a newer
+# installation: the slots are then made again, from the first prefix once
+# it is updated (below).
+make_slot_prefix() {
+  local from=$1 to=$2
+  cp -a -l "$from" "$to"
+  ( cd "$from" && find . -type f ! \( \( -path './drive_c/windows/*' -o -path './drive_c/Program Files*' \) \
+      \( -iname '*.dll' -o -iname '*.exe' -o -iname '*.nls' -o -iname '*.sys' -o -iname '*.drv' -o -iname '*.ocx' \
+         -o -iname '*.cpl' -o -iname '*.acm' -o -iname '*.tlb' -o -iname '*.com' -o -iname '*.ax' -o -iname '*.ds' \
+         -o -iname '*.msstyles' \) \) -print0 |
+      xargs -0 -r cp -p --parents --remove-destination -t "$to" )
+}
+
+# A slot is made from a prefix whose own server has written the registry
+# out and ended, and which is up to date with the Wine installation (the
+# stamp names the loader, so that a new Wine makes the slots again).
+stamp="$(basename "$settings_ok") $(stat -c %Y "$build/wine/$arch/prefix.ok") linked $(stat -L -c '%s-%Y' "$loader")"
 need_copy=
 for ((k = 1; k < slots; k++)); do
   [ "$(cat "$build/wine/$arch/slot$k/made" 2>/dev/null)" = "$stamp" ] || need_copy=1
 done
+if [ -n "$need_copy" ]; then
+  # Any Wine program brings the prefix up to date with the installation.
+  wine cmd.exe /c exit </dev/null >/dev/null 2>&1 || true
+fi
 # The server that made the prefix or its settings ends first: the slot's
 # persistent server takes its place.
 if [ -n "${fresh:-}" ] || [ -n "$need_copy" ]; then
@@ -165,7 +192,7 @@ if [ -n "$need_copy" ]; then
     d="$build/wine/$arch/slot$k"
     [ "$(cat "$d/made" 2>/dev/null)" = "$stamp" ] && continue
     rm -rf "$d" && mkdir -p "$d"
-    cp -a "$base_prefix" "$d/prefix"
+    make_slot_prefix "$base_prefix" "$d/prefix"
     echo "$stamp" > "$d/made"
   done
 fi

@@ -153,26 +153,61 @@ void OnTick(void* arg)
     log->at.push_back(now);
 }
 
-// The mean period between the first and the last tick, in milliseconds.
-// The mean period over the whole time the handler was set: on a busy
-// machine a late tick is followed by quick ones that catch up with the
-// timer's schedule, so the span from the first tick to the last (which
-// starts late) would read short.
-double MeasureTick(int64_t periodUs, int runMs, size_t* ticks)
+// The timer's period, from the ticks' own times, never from how long the
+// measuring thread slept: on a busy machine its Sleep comes back late, and
+// that lateness is not the timer's. The k-th tick is due k periods after the
+// timer was set and comes then or later, never before (a late tick is
+// followed by quick ones that catch up with the schedule). So the time from
+// the setting to the k-th tick, over k, is the period plus that tick's
+// lateness over k, and the smallest of these is the period with the least
+// lateness in it. It is taken over the second half of the ticks: the
+// timer's millisecond granularity (a tick may come up to a millisecond
+// before its due time as this clock counts it) weighs little there.
+double PeriodOfTicks(const std::vector<double>& sinceSetMs)
 {
-    TickLog log;
-    LARGE_INTEGER freq, from, to;
+    const size_t n = sinceSetMs.size();
+    double period = 0;
+    for (size_t k = n / 2; k < n; k++) {
+        const double p = sinceSetMs[k] / static_cast<double>(k + 1);
+        if (k == n / 2 || p < period) period = p;
+    }
+    return period;
+}
+
+double Ms(const LARGE_INTEGER& from, const LARGE_INTEGER& to)
+{
+    LARGE_INTEGER freq;
     QueryPerformanceFrequency(&freq);
-    QueryPerformanceCounter(&from);
+    return static_cast<double>(to.QuadPart - from.QuadPart) * 1000.0 / static_cast<double>(freq.QuadPart);
+}
+
+// Sets a handler of that period on the log (its ticks from the from-th on
+// are the new handler's), waits for that many of its ticks and removes it:
+// their times from the setting, in milliseconds. It waits for ticks, not
+// for a time: a machine too busy to run the timer's thread for a while
+// delivers them later, in a quick run that catches up.
+std::vector<double> MeasureTick(int64_t periodUs, size_t ticks, TickLog& log)
+{
+    LARGE_INTEGER set;
+    QueryPerformanceCounter(&set);
     EXPECT_TRUE(System::setTickHandler(periodUs, OnTick, &log));
-    Sleep(static_cast<DWORD>(runMs));
-    EXPECT_TRUE(System::setTickHandler(periodUs, nullptr, nullptr));
-    QueryPerformanceCounter(&to);
+    size_t from;
+    {
+        std::lock_guard<std::mutex> hold(log.mutex);
+        from = log.at.size();   // a tick of a handler set before, on a machine busy enough to delay the setting
+    }
+    auto count = [&] {
+        std::lock_guard<std::mutex> hold(log.mutex);
+        return log.at.size() - from;
+    };
+    const DWORD start = GetTickCount();
+    while (count() < ticks && GetTickCount() - start < 30000) Sleep(10);
+    EXPECT_TRUE(System::setTickHandler(0, nullptr, nullptr));
+    EXPECT_GE(count(), ticks) << periodUs << " us: the timer ticked too few times in 30 s";
     std::lock_guard<std::mutex> hold(log.mutex);
-    *ticks = log.at.size();
-    if (log.at.empty()) return 0;
-    double span = static_cast<double>(to.QuadPart - from.QuadPart);
-    return span * 1000.0 / static_cast<double>(freq.QuadPart) / static_cast<double>(log.at.size());
+    std::vector<double> ms;
+    for (size_t k = from; k < log.at.size(); k++) ms.push_back(Ms(set, log.at[k]));
+    return ms;
 }
 
 TEST(Win32System, TickTimerKeepsItsPeriod)
@@ -180,29 +215,30 @@ TEST(Win32System, TickTimerKeepsItsPeriod)
     Installed in;
     EXPECT_TRUE(System::setTickHandler(32000, nullptr, nullptr));   // none set: still true
 
-    size_t ticks = 0;
-    double period = MeasureTick(32000, 700, &ticks);
-    std::printf("32000 us: %zu ticks, mean period %.2f ms (expected 32)\n", ticks, period);
-    EXPECT_GE(ticks, 15u);
-    EXPECT_NEAR(period, 32.0, 3.0);
+    TickLog log32;
+    std::vector<double> at = MeasureTick(32000, 20, log32);
+    std::printf("32000 us: %zu ticks, period %.2f ms (expected 32)\n", at.size(), PeriodOfTicks(at));
+    EXPECT_NEAR(PeriodOfTicks(at), 32.0, 3.0);
 
-    period = MeasureTick(500, 300, &ticks);   // below 1 ms: 1 ms
-    std::printf("500 us: %zu ticks, mean period %.2f ms (expected 1)\n", ticks, period);
-    EXPECT_GE(ticks, 100u);
-    EXPECT_NEAR(period, 1.0, 0.6);
+    TickLog log1;
+    at = MeasureTick(500, 300, log1);   // below 1 ms: 1 ms
+    std::printf("500 us: %zu ticks, period %.3f ms (expected 1)\n", at.size(), PeriodOfTicks(at));
+    EXPECT_NEAR(PeriodOfTicks(at), 1.0, 0.6);
 
-    // Nothing ticks once the handler is removed.
+    // A second handler replaces the first, it does not add a timer: the
+    // ticks after it keep its period (a 10 ms timer beside it would make
+    // them come every 6.7 ms on average). Nothing ticks once the handler is
+    // removed.
     TickLog log;
     ASSERT_TRUE(System::setTickHandler(10000, OnTick, &log));
-    ASSERT_TRUE(System::setTickHandler(20000, OnTick, &log));   // replaces, does not add a timer
-    Sleep(200);
-    ASSERT_TRUE(System::setTickHandler(0, nullptr, nullptr));
+    at = MeasureTick(20000, 15, log);
+    std::printf("10000 then 20000 us: %zu ticks, period %.2f ms (expected 20)\n", at.size(), PeriodOfTicks(at));
+    EXPECT_NEAR(PeriodOfTicks(at), 20.0, 3.0);
     size_t n;
     {
         std::lock_guard<std::mutex> hold(log.mutex);
         n = log.at.size();
     }
-    EXPECT_LE(n, 12u);   // one 20 ms timer, not a 10 ms one beside it
     Sleep(60);
     std::lock_guard<std::mutex> hold(log.mutex);
     EXPECT_EQ(log.at.size(), n);

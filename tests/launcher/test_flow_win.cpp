@@ -487,7 +487,7 @@ TEST_F(Flow, PlayDownloadsAMissingGameWithProgressThenRunsItThroughTheRunnerAndC
 
     PressRowButton("Alpha", kPlay);
     HWND dlg = nullptr;
-    ASSERT_TRUE(Probe_WaitFor([&] { return (dlg = ProgressWindow()) != nullptr; }, 30000)) << "no progress window";
+    ASSERT_TRUE(Probe_WaitFor([&] { return (dlg = ProgressWindow()) != nullptr; }, 30000)) << "no progress window\n" << Diag();
     EXPECT_FALSE(ButtonsEnabled()) << "the main buttons stay usable during the download";
     // The bar between its ends: the picture of that moment is kept.
     HWND bar = GetDlgItem(dlg, 1001);
@@ -554,7 +554,7 @@ TEST_F(Flow, CancellingADownloadReportsZvq016AndEnablesTheMainButtonsAgain)
     ASSERT_NO_FATAL_FAILURE(Refresh(Member("flowcancel")));
     PressRowButton("Alpha", kPlay);
     HWND dlg = nullptr;
-    ASSERT_TRUE(Probe_WaitFor([&] { return (dlg = ProgressWindow()) != nullptr; }, 30000)) << "no progress window";
+    ASSERT_TRUE(Probe_WaitFor([&] { return (dlg = ProgressWindow()) != nullptr; }, 30000)) << "no progress window\n" << Diag();
     EXPECT_TRUE(Probe_WaitFor([&] { return RequestLog().substr(nLog).find("GET\t/dl/stall.pack\t") != std::string::npos; },
                               30000));
     EXPECT_FALSE(ButtonsEnabled());
@@ -808,7 +808,7 @@ TEST_F(UpdateFlow, CancelDuringAnUpdatesUnpackKeepsTheOldGameWholeAndPlayable)
     ASSERT_NO_FATAL_FAILURE(InstallThenOffer("flowstop", GamePack(big, "guide 2")));
     PressRowButton("Alpha", kPlay);
     HWND dlg = nullptr;
-    ASSERT_TRUE(Probe_WaitFor([&] { return (dlg = ProgressWindow()) != nullptr; }, 30000)) << "no progress window";
+    ASSERT_TRUE(Probe_WaitFor([&] { return (dlg = ProgressWindow()) != nullptr; }, 30000)) << "no progress window\n" << Diag();
     // The game's stream on its way through its work file.
     ASSERT_TRUE(Probe_WaitFor([&] { return Exists(folder + "~tiv,0.tmp"); }, 120000))
         << "the unpack was not seen\n" << Diag();
