@@ -146,6 +146,7 @@ struct Flow : ::testing::Test {
     InstallValues install;
     HWND w = nullptr;
     HANDLE h = nullptr, hProc = nullptr;
+    bool bVersionOffered = false;   // the stand-in serves a version list
 
     void SetUp() override
     {
@@ -211,6 +212,7 @@ struct Flow : ::testing::Test {
     // recording stand-in game.
     void OfferNewerClient(const std::string& more = "")
     {
+        bVersionOffered = true;
         SetEnv("[ZVQCLIENTDLWEBPAGE]\r\n" + addr + "/ver/flow/\r\n" + more);
         const std::string list = "tiv_launcher.exe,2,client1.pack,\r\nqr.exe,1,client1.pack,\r\n";
         std::vector<CpdFile> files(1);
@@ -276,6 +278,39 @@ struct Flow : ::testing::Test {
             return Posts(nLog) >= 1 && s.Load(member + "REG.DAT") && s.hdr.strLastUpdate == Today() && ButtonsEnabled();
         }, 60000)) << "the refresh did not end (" << (bBegan ? "it began" : "the buttons never went off") << ")\n"
                    << Diag();
+        ASSERT_NO_FATAL_FAILURE(AwaitVersionNotice());
+    }
+    // The launcher's notice window while it is up, with its text.
+    HWND Notice(std::string* text = nullptr)
+    {
+        DWORD pid = 0;
+        GetWindowThreadProcessId(w, &pid);
+        for (HWND d = nullptr; (d = FindWindowExA(nullptr, d, "#32770", nullptr)) != nullptr;) {
+            DWORD p = 0;
+            GetWindowThreadProcessId(d, &p);
+            if (p != pid || !IsWindowVisible(d) || GetDlgItem(d, 1012) == nullptr) continue;
+            char t[256] = "";
+            GetDlgItemTextA(d, 1012, t, sizeof(t));
+            if (text != nullptr) *text = t;
+            return d;
+        }
+        return nullptr;
+    }
+    // A refresh or download-all is followed by the launcher's client-version
+    // check. Without a version list on the stand-in (every test but those
+    // that offer a newer client) it ends with the notice ZVQ:029 over the
+    // launcher, a moment after the buttons are usable again: a click made
+    // then can land on the notice and be lost. So the test waits for that
+    // outcome and puts the notice away; every later click meets the launcher.
+    void AwaitVersionNotice()
+    {
+        if (bVersionOffered) return;
+        std::string text;
+        HWND n = nullptr;
+        ASSERT_TRUE(Probe_WaitFor([&] { return (n = Notice(&text)) != nullptr && text.find("ZVQ:029") != std::string::npos; },
+                                  60000)) << "the version check did not end\n" << Diag();
+        ShowWindow(n, SW_HIDE);
+        ASSERT_TRUE(Probe_WaitFor([&] { return Notice() == nullptr; }, 10000)) << "the notice stays\n" << Diag();
     }
     // What the launcher shows and wrote, for a failure's message.
     std::string Diag()
@@ -976,6 +1011,7 @@ TEST_F(Flow, DownloadAllKeepsTheButtonsOffUntilItsLastGameIsIn)
                s.Find("C0000")->type == eCLPD_TYPE_PLAYABLE && s.Find("C0001")->type == eCLPD_TYPE_PLAYABLE;
     }, 90000)) << "download-all did not end\n" << Diag();
     EXPECT_TRUE(Probe_WaitFor([&] { return ButtonsEnabled(); }, 30000)) << "the buttons stay off\n" << Diag();
+    ASSERT_NO_FATAL_FAILURE(AwaitVersionNotice());
     Sleep(2000);
     EXPECT_TRUE(Dialogs("報告").empty()) << "a message came up\n" << Diag();
     EXPECT_FALSE(Exists(beta + "game.rec")) << "a game was started during download-all";
