@@ -17,10 +17,9 @@
 //   user <id> <password> ng|err|empty|ok   that reply instead ("ok" alone: "ok,")
 //   user <id> <password> raw <file>     the file's bytes as they are, nothing added
 //   ... delay <s>                       after any of these: the reply <s> seconds late
-//   fail <path> 404|close|stall [<s>]|cut <n>|oversize <n>|magic|trickle <b>|pause <n> <s>
+//   fail <path> 404|close|stall [<s>]|cut <n>|oversize <n>|magic|trickle <b>
 //        stall: say nothing, then close after <s> seconds (0: when the client
 //        gives up); cut: announce the whole reply, send <n> bytes and close;
-//        pause: send <n> bytes of the reply, say nothing for <s> seconds, then the rest;
 //        trickle: the whole reply at <b> bytes per second (a tenth every 100 ms);
 //        oversize: <n> more bytes after the reply; magic: spoil its 8 first bytes
 // Paths are matched exactly (the query string included). Form values are
@@ -48,7 +47,7 @@
 namespace {
 
 struct User { std::string password, reply; bool raw = false; long delay = 0; };
-struct Fail { std::string kind; long arg = 0, arg2 = 0; };
+struct Fail { std::string kind; long arg = 0; };
 
 struct Site {
     std::vector<std::string> cgi;
@@ -106,7 +105,6 @@ bool LoadSite(const std::string& path, const std::string& baseDir)
             std::string p;
             Fail fl;
             ss >> p >> fl.kind >> fl.arg;
-            if (!(ss >> fl.arg2)) fl.arg2 = 0;
             g_site.fails[p] = fl;
         } else {
             std::fprintf(stderr, "standin: %s line %d: unknown directive \"%s\"\n", path.c_str(), n, what.c_str());
@@ -160,7 +158,7 @@ const char* ContentType(const std::string& path)
 }
 
 void Reply(int fd, int status, const std::string& body, long cutAt = -1,
-           const char* type = "application/octet-stream", long trickle = 0, long pauseAt = -1, long pauseSec = 0)
+           const char* type = "application/octet-stream", long trickle = 0)
 {
     const char* text = status == 200 ? "OK" : status == 404 ? "Not Found" : "Bad Request";
     char head[256];
@@ -169,12 +167,6 @@ void Reply(int fd, int status, const std::string& body, long cutAt = -1,
                           "Connection: close\r\n\r\n", status, text, type, body.size());
     SendAll(fd, head, n);
     size_t len = cutAt >= 0 && static_cast<size_t>(cutAt) < body.size() ? static_cast<size_t>(cutAt) : body.size();
-    if (pauseAt >= 0 && static_cast<size_t>(pauseAt) < len) {
-        if (!SendAll(fd, body.data(), static_cast<size_t>(pauseAt))) return;
-        sleep(static_cast<unsigned>(pauseSec));
-        SendAll(fd, body.data() + pauseAt, len - static_cast<size_t>(pauseAt));
-        return;
-    }
     if (trickle <= 0) {
         SendAll(fd, body.data(), len);
         return;
@@ -304,9 +296,7 @@ void Serve(int fd)
     }
     if (fail.kind == "oversize") out.append(static_cast<size_t>(fail.arg > 0 ? fail.arg : 1100000), 'x');
     if (fail.kind == "magic" && out.size() >= 8) std::memcpy(&out[0], "XXXXXXXX", 8);
-    bool bPause = fail.kind == "pause";
-    Reply(fd, status, out, fail.kind == "cut" ? fail.arg : -1, type, fail.kind == "trickle" ? fail.arg : 0,
-          bPause ? fail.arg : -1, bPause ? fail.arg2 : 0);
+    Reply(fd, status, out, fail.kind == "cut" ? fail.arg : -1, type, fail.kind == "trickle" ? fail.arg : 0);
     close(fd);
 }
 
