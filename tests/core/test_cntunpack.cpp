@@ -118,7 +118,8 @@ TEST(UnpackHooks, StrictReaderRefusesWholePacksAndCountsFailedWrites)
     // clone may not leave room, so the pack then goes to a short folder.
     std::string app = d.path() + "app/";
     if (app.size() > 200) {
-        app = (fs::temp_directory_path().root_path() / "tmp" / "tiv-unpackhooks").string() + "/";
+        app = (fs::temp_directory_path().root_path() / "tmp" /
+               ("tiv-unpackhooks-" + std::to_string(std::hash<std::string>{}(d.path())))).string() + "/";
         if (app.size() > 200 || !fs::is_directory(fs::temp_directory_path().root_path() / "tmp"))
             GTEST_SKIP() << "no folder short enough for the pack's paths";
         std::error_code ec;
@@ -262,9 +263,16 @@ TEST(UnpackVersionFolders, AFolderPathPastWhatWindowsMakesIsRefused)
     TestDir d;
     std::string app = d.path() + "app/";
     if (app.size() > 120) {
-        app = (fs::temp_directory_path().root_path() / "tmp" / "tiv-unpackfolders").string() + "/";
+        // A test folder deep in a clone leaves no room below 248: a folder
+        // near the root instead, of this test folder's own (two clones, or a
+        // native and a Windows run of one, must not share it), padded to
+        // 100 characters so that the pack's names stay as short as in a
+        // shallow clone and meet no other limit of the pack.
+        const std::string own = (fs::temp_directory_path().root_path() / "tmp" /
+                                 ("tiv-unpackfolders-" + std::to_string(std::hash<std::string>{}(d.path())))).string();
         std::error_code ec;
-        fs::remove_all(app, ec);
+        fs::remove_all(own, ec);
+        app = own + "/" + std::string(98 - own.size(), 'p') + "/";
     }
     fs::create_directories(app);
     // A name whose folder path (without its last separator) has n characters.
