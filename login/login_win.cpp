@@ -105,13 +105,9 @@ void TakeToday(void)
 void OnCancel(HWND hWnd)
 {
     LOG_Write("DLを中止しました。サーバとのコネクションは切れました\n");
-    if (THREADM_CheckRunning_CheckUser()) THREADM_Stop_CheckUser();
-    // A reply that came in before the cancel is nobody's now.
-    if (THREADM_LoadFinished(&g_appIf.dtResult.nReturn) != -1) {
-        std::free(g_appIf.dtResult.pRecvBuf);
-        g_appIf.dtResult.pRecvBuf = nullptr;
-    }
-    DOWNLOADMN_Cancel();
+    // The user check stopped; a reply that came in before the cancel is
+    // nobody's now.
+    DOWNLOADMN_CancelAll(&g_appIf.dtResult);
     if (DLWND_IsExist()) DLWND_Destroy();
     SCCMN_Report(hWnd, kZvq016, kConfirmCaption, MB_OK, 0);
     if (g_appIf.nStartMode != eGD_STARTMODE_LAUNCHER) PostMessageA(hWnd, WM_CLOSE, 0, 0);

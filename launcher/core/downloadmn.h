@@ -116,6 +116,12 @@ int DOWNLOADMN_Add_CheckUser(const char* pUserId, const char* pPassword);
 int DOWNLOADMN_FrameMove(HWND hWnd, UINT msgContentsList, UINT msgDownload, UINT msgResign, UINT msgVersion,
                          DtIf* pDtIf, UINT msgCheckUser = 0);
 int DOWNLOADMN_Cancel(void);
+// A member's cancel of the request work, the same in every program: every
+// running worker is stopped with one wait (THREADM_StopAll), a reply that
+// has come in but was not handed on yet is freed (the result record owns a
+// reply only until FrameMove hands it on), and the queue is emptied
+// (DOWNLOADMN_Cancel). The no-wait list is untouched.
+int DOWNLOADMN_CancelAll(DtIf* pDtIf);
 
 int       DOWNLOADMN_GetCnt(void);
 int       DOWNLOADMN_GetCnt_NoWait(void);

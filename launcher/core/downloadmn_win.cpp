@@ -320,6 +320,17 @@ int DOWNLOADMN_Cancel(void)
     return 1;
 }
 
+int DOWNLOADMN_CancelAll(DtIf* pDtIf)
+{
+    // The workers first: once stopped, none of them can hand a reply in.
+    THREADM_StopAll();
+    if (pDtIf != nullptr) {
+        std::free(pDtIf->pRecvBuf);
+        pDtIf->pRecvBuf = nullptr;
+    }
+    return DOWNLOADMN_Cancel();
+}
+
 int DOWNLOADMN_StartDownload(DtIf* pDtIf)
 {
     for (int i = 0; i < DOWNLOADMN_GetCnt(); i++) {
@@ -459,8 +470,12 @@ int DOWNLOADMN_FrameMove(HWND hWnd, UINT msgContentsList, UINT msgDownload, UINT
                 break;
             }
             case eDMD_DT_CONTENTSLIST:
-                PostMessageA(hWnd, msgContentsList, static_cast<WPARAM>(pDtIf->nRecvSize),
-                             reinterpret_cast<LPARAM>(pDtIf->pRecvBuf));
+                // The receiver's now; a message that cannot be posted takes nothing.
+                if (!PostMessageA(hWnd, msgContentsList, static_cast<WPARAM>(pDtIf->nRecvSize),
+                                  reinterpret_cast<LPARAM>(pDtIf->pRecvBuf))) {
+                    std::free(pDtIf->pRecvBuf);
+                }
+                pDtIf->pRecvBuf = nullptr;
                 break;
             case eDMD_DT_RESIGNVELQA: {
                 ResignResultIf* r = static_cast<ResignResultIf*>(std::calloc(1, sizeof(ResignResultIf)));
@@ -470,6 +485,7 @@ int DOWNLOADMN_FrameMove(HWND hWnd, UINT msgContentsList, UINT msgDownload, UINT
                 } else {
                     std::free(pDtIf->pRecvBuf);   // an empty reply: nobody else will free it
                 }
+                pDtIf->pRecvBuf = nullptr;
                 PostMessageA(hWnd, msgResign, 0, reinterpret_cast<LPARAM>(r));
                 break;
             }

@@ -55,7 +55,8 @@ struct PackDlIf {
     // May be null: the total as soon as it is read (nReceived 0), then the
     // bytes received after every piece.
     void (*pfnProgress)(void* pCtx, int nReceived, int nTotal);
-    // May be null: asked before every read.
+    // May be null: asked before every read and again before what a read
+    // brought is handed on.
     int  (*pfnCancelled)(void* pCtx);
     // Named option, may be null: who closes the handles. Null: PACKDL_Fetch
     // closes them. Set: each handle (the root, then the URL's) is handed

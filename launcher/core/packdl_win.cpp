@@ -45,6 +45,7 @@ int Receive(const PackDlIf* d, HINTERNET hUrl)
     if (nTotal < nMin || (d->nMaxTotal > 0 && nTotal > d->nMaxTotal)) return ePACKDL_ERR_SIZE;
     if (ReadFull(d, hUrl, head + 12, PACKDL_HEAD - 12) != PACKDL_HEAD - 12)
         return Cancelled(d) ? ePACKDL_ERR_CANCEL : ePACKDL_ERR_CUT;
+    if (Cancelled(d)) return ePACKDL_ERR_CANCEL;
     if (d->pfnBegin && !d->pfnBegin(d->pCtx, nMagic, nTotal, head)) return ePACKDL_ERR_SINK;
     std::vector<char> piece(static_cast<size_t>(d->nPiece > 0 ? d->nPiece : 65536));
     int nReceived = PACKDL_HEAD;
@@ -57,6 +58,9 @@ int Receive(const PackDlIf* d, HINTERNET hUrl)
         // the transfer broke off: reading on would loop for ever.
         if (!InternetReadFile(hUrl, piece.data(), static_cast<DWORD>(want), &got) || got == 0)
             return Cancelled(d) ? ePACKDL_ERR_CANCEL : ePACKDL_ERR_CUT;
+        // A read that came back after a cancel (a server silent past the
+        // caller's wait) hands nothing on: the caller has given the transfer up.
+        if (Cancelled(d)) return ePACKDL_ERR_CANCEL;
         if (d->pfnPiece && !d->pfnPiece(d->pCtx, piece.data(), static_cast<int>(got))) return ePACKDL_ERR_SINK;
         nReceived += static_cast<int>(got);
         if (d->pfnProgress) d->pfnProgress(d->pCtx, nReceived, nTotal);

@@ -48,6 +48,9 @@ enum {
 
 #define THREADM_AGENT      "k5b7qe3T2m91rx48026f"
 #define THREADM_AGENT_ZVQ  "Qv7tNw2e"
+// The temporary file of a pack download, in the member's folder. A run
+// started while an older one, left behind by a stop, still ends keeps its own
+// ("tempfile<k>.bin"): no run writes or deletes another's.
 #define THREADM_TEMPFILE   "tempfile.bin"
 // A POST reply is cut at this size; its buffer has one more byte, always 0.
 #define THREADM_RECV_MAX   1000000
@@ -83,7 +86,14 @@ struct ThreadmHostIf {
 int  THREADM_SetHost(const ThreadmHostIf* pHost);
 
 int  THREADM_Init(HWND hWnd);
+// Stops every kind's worker (THREADM_StopAll), then forgets them.
 int  THREADM_Fini(void);
+// What a member's cancel does: every running worker, of whatever kind, is
+// asked to stop at once and all are waited for together, so the caller waits
+// THREADM_STOP_WAIT_MS at most for all of them (plus the moment a worker that
+// writes files needs to reach its next safe point); then each kind is free
+// for its next Start. Always 1.
+int  THREADM_StopAll(void);
 int  THREADM_SetHwnd(HWND hWnd);
 HWND THREADM_GetHwnd(void);
 int  THREADM_IsNoWaitDownloading(void);

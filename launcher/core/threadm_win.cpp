@@ -34,6 +34,33 @@ struct WorkerStop {
     int   bInFiles;
 };
 
+// A worker writes into what its caller shares with the next run of its kind
+// (the result record: progress, reply, finished word) only under this lock,
+// and only while its run is not stopped; Stop sets bStop under it. So once
+// Stop has returned, a worker left behind (held by a silent server past the
+// wait) can no longer touch the record a newer run fills: a read that comes
+// back late finds its run stopped and writes nothing.
+struct RunLock {
+    CRITICAL_SECTION cs;
+    RunLock() { InitializeCriticalSection(&cs); }
+} g_runLock;
+
+// Holds g_runLock for its scope.
+struct RunLocked {
+    RunLocked() { EnterCriticalSection(&g_runLock.cs); }
+    ~RunLocked() { LeaveCriticalSection(&g_runLock.cs); }
+    RunLocked(const RunLocked&) = delete;
+    RunLocked& operator=(const RunLocked&) = delete;
+};
+
+template <class Write> bool Stop_Guarded(WorkerStop* w, Write write)
+{
+    RunLocked lock;
+    if (__atomic_load_n(&w->bStop, __ATOMIC_SEQ_CST)) return false;
+    write();
+    return true;
+}
+
 void Stop_Reset(WorkerStop* w)
 {
     __atomic_store_n(&w->hNet, static_cast<void*>(nullptr), __ATOMIC_RELAXED);
@@ -82,6 +109,7 @@ struct DownloadBlock {
     char* pFileName;
     char* pKeyName;
     int   pathType;
+    int   nTempSlot;   // which temporary file is this run's (TempName)
     WorkerStop stop;
 };
 
@@ -143,8 +171,43 @@ void FreeBlock(PostBlock* b)
     std::free(b);
 }
 
+// Each pack download writes a temporary file of its own, so that a run left
+// behind by a stop, which ends by deleting its file, never deletes or writes
+// the file a newer run is filling. A slot is taken when the run starts and
+// given back when its block is freed, after the worker has removed its file:
+// slot 0, the only one in use unless a run was left behind, is
+// "tempfile.bin"; slot k is "tempfile<k>.bin". A process ended while a run
+// was left behind leaves at most that many files, reused by the next runs.
+const int kTempSlots = 32;
+unsigned g_tempSlotsInUse;   // bit k: slot k taken (under g_runLock)
+
+int TakeTempSlot(void)
+{
+    RunLocked lock;
+    for (int k = 0; k < kTempSlots; k++) {
+        if (!(g_tempSlotsInUse & (1u << k))) {
+            g_tempSlotsInUse |= 1u << k;
+            return k;
+        }
+    }
+    return -1;
+}
+
+void GiveBackTempSlot(int k)
+{
+    RunLocked lock;
+    if (k >= 0 && k < kTempSlots) g_tempSlotsInUse &= ~(1u << k);
+}
+
+void TempName(char* pDst, size_t nSize, const char* pFolder, int nSlot)
+{
+    if (nSlot == 0) std::snprintf(pDst, nSize, "%s%s", pFolder, THREADM_TEMPFILE);
+    else std::snprintf(pDst, nSize, "%stempfile%d.bin", pFolder, nSlot);
+}
+
 void FreeBlock(DownloadBlock* b)
 {
+    GiveBackTempSlot(b->nTempSlot);
     std::free(b->pFileName);
     std::free(b->pKeyName);
     std::free(b);
@@ -195,10 +258,19 @@ int NetAdopt(NetHandles* n, HINTERNET h)
 template <class Sink> int SinkAdopt(void* pCtx, HINTERNET h) { return NetAdopt(&static_cast<Sink*>(pCtx)->net, h); }
 template <class Sink> int SinkCancelled(void* pCtx) { return Stop_Asked(static_cast<Sink*>(pCtx)->net.w) ? 1 : 0; }
 
-void PublishProgress(int* pReadedSize, int nReceived, int nTotal)
+// The progress of a transfer into the shared result record: the total as
+// soon as it is known (nReceived 0), then the bytes received.
+void PublishProgress(WorkerStop* w, int* pReadedSize, int* pFileSize, int nReceived, int nTotal)
 {
-    int v = nReceived + kPartSize >= nTotal ? nTotal : nReceived;
-    __atomic_store_n(pReadedSize, v, __ATOMIC_RELAXED);
+    Stop_Guarded(w, [&] {
+        if (nReceived == 0) {
+            __atomic_store_n(pReadedSize, 0, __ATOMIC_RELAXED);
+            __atomic_store_n(pFileSize, nTotal, __ATOMIC_RELAXED);
+            return;
+        }
+        int v = nReceived + kPartSize >= nTotal ? nTotal : nReceived;
+        __atomic_store_n(pReadedSize, v, __ATOMIC_RELAXED);
+    });
 }
 
 bool CheckRunning(const char* pName, HANDLE* phThread)
@@ -221,39 +293,83 @@ bool CheckRunning(const char* pName, HANDLE* phThread)
     return bRun;
 }
 
-// Asks the worker to stop and waits for it: a worker ended from outside
-// could leave a half-written file or hold the heap or the log lock. One that
-// writes files is waited for until it reaches its next safe point. One still
-// held in a network call past the wait (a silent server: not every WinINet
-// lets a blocked call go when its handle is closed) writes nothing: it stays
-// recorded, so that no new request of its kind reuses its block, and when the
-// call returns it sees the stop and ends without a result.
-template <class Block> int Stop(const char* pName, HANDLE* phThread, int* pbFinish, Block** ppBlock)
+// How a Stop ends its workers: it asks each to stop and waits for them
+// together, one bound for all (THREADM_STOP_WAIT_MS), never terminating one:
+// a worker ended from outside could leave a half-written file or hold the
+// heap or the log lock. One that writes files is then waited for until it
+// reaches its next safe point. One still held in a network call past the
+// wait (a silent server: not every WinINet lets a blocked call go when its
+// handle is closed) is left to end by itself: its run is stopped, so it
+// writes nothing a newer run owns (Stop_Guarded) and works only on its own
+// block and temporary file, which it lets go of as it ends.
+struct StopItem {
+    const char* pName;
+    HANDLE*     phThread;
+    int*        pbFinish;
+    WorkerStop* w;        // null: nothing to ask (no block)
+    bool        bAsked;   // the worker ran and was asked to stop
+};
+
+// The first half of a Stop: the kind's worker, when it runs, is asked to stop.
+void Stop_Ask(StopItem* it)
 {
-    Block* b = *ppBlock;
-    if (*phThread && b != nullptr) {
-        WorkerStop* w = &b->stop;
-        if (CheckRunning(pName, phThread)) {
-            __atomic_store_n(&w->bStop, 1, __ATOMIC_SEQ_CST);
-            void* hNet = __atomic_exchange_n(&w->hNet, static_cast<void*>(nullptr), __ATOMIC_SEQ_CST);
-            if (hNet != nullptr) InternetCloseHandle(static_cast<HINTERNET>(hNet));
-            if (WaitForSingleObject(*phThread, THREADM_STOP_WAIT_MS) == WAIT_TIMEOUT) {
-                if (!__atomic_load_n(&w->bInFiles, __ATOMIC_SEQ_CST)) {
+    it->bAsked = false;
+    if (*it->phThread == nullptr) return;
+    if (!CheckRunning(it->pName, it->phThread) || it->w == nullptr) return;
+    {
+        RunLocked lock;
+        __atomic_store_n(&it->w->bStop, 1, __ATOMIC_SEQ_CST);
+    }
+    void* hNet = __atomic_exchange_n(&it->w->hNet, static_cast<void*>(nullptr), __ATOMIC_SEQ_CST);
+    if (hNet != nullptr) InternetCloseHandle(static_cast<HINTERNET>(hNet));
+    it->bAsked = true;
+}
+
+// The one wait of a Stop for every worker it asked, then each one's end.
+void Stop_WaitAll(StopItem* items, int n)
+{
+    HANDLE handles[8];
+    int nWait = 0;
+    for (int i = 0; i < n && nWait < 8; i++) {
+        if (items[i].bAsked) handles[nWait++] = *items[i].phThread;
+    }
+    if (nWait > 0) WaitForMultipleObjects(static_cast<DWORD>(nWait), handles, TRUE, THREADM_STOP_WAIT_MS);
+    for (int i = 0; i < n; i++) {
+        StopItem* it = &items[i];
+        if (it->bAsked) {
+            if (WaitForSingleObject(*it->phThread, 0) == WAIT_TIMEOUT) {
+                if (!__atomic_load_n(&it->w->bInFiles, __ATOMIC_SEQ_CST)) {
                     LOG_Write("THREADM::a worker held by the network is left to end by itself\n");
                 } else {
                     LOG_Write("THREADM::waiting for a worker to reach a safe point\n");
-                    WaitForSingleObject(*phThread, INFINITE);
+                    WaitForSingleObject(*it->phThread, INFINITE);
                 }
             }
-            CloseHandle(*phThread);
+            CloseHandle(*it->phThread);
         }
-    } else if (*phThread) {
-        CheckRunning(pName, phThread);
+        *it->phThread = nullptr;
+        *it->pbFinish = TRUE;
     }
-    *phThread = nullptr;
-    ReleaseBlock(b);
+}
+
+template <class Block> StopItem StopItemOf(const char* pName, HANDLE* phThread, int* pbFinish, Block* b)
+{
+    return { pName, phThread, pbFinish, b != nullptr ? &b->stop : nullptr, false };
+}
+
+// Lets go of the kind's last run: the block, ended or left behind.
+template <class Block> void Stop_Release(Block** ppBlock)
+{
+    ReleaseBlock(*ppBlock);
     *ppBlock = nullptr;
-    *pbFinish = TRUE;
+}
+
+template <class Block> int Stop(const char* pName, HANDLE* phThread, int* pbFinish, Block** ppBlock)
+{
+    StopItem it = StopItemOf(pName, phThread, pbFinish, *ppBlock);
+    Stop_Ask(&it);
+    Stop_WaitAll(&it, 1);
+    Stop_Release(ppBlock);
     return 1;
 }
 
@@ -276,7 +392,7 @@ int ContentBegin(void* pCtx, int nMagic, int, const unsigned char* pHead)
         LOG_Write("Thread_Download::no member folder\n");
         return 0;
     }
-    std::snprintf(s->strTemp, sizeof(s->strTemp), "%s%s", pUserPath, THREADM_TEMPFILE);
+    TempName(s->strTemp, sizeof(s->strTemp), pUserPath, s->b->nTempSlot);
     s->fp = std::fopen(s->strTemp, "wb");
     return s->fp != nullptr && std::fwrite(pHead, 1, PACKDL_HEAD, s->fp) == PACKDL_HEAD;
 }
@@ -290,12 +406,7 @@ int ContentPiece(void* pCtx, const void* p, int n)
 void ContentProgress(void* pCtx, int nReceived, int nTotal)
 {
     DownloadBlock* b = static_cast<ContentSink*>(pCtx)->b;
-    if (nReceived == 0) {
-        __atomic_store_n(b->pReadedSize, 0, __ATOMIC_RELAXED);
-        __atomic_store_n(b->pFileSize, nTotal, __ATOMIC_RELAXED);
-        return;
-    }
-    PublishProgress(b->pReadedSize, nReceived, nTotal);
+    PublishProgress(&b->stop, b->pReadedSize, b->pFileSize, nReceived, nTotal);
 }
 
 DWORD WINAPI Thread_Download(LPVOID pArg)
@@ -368,7 +479,7 @@ done:
     LOG_Write(line);
     LOG_Write("Thread_Download::normal end\n");
     // A stopped worker's result is for nobody: the request was given up.
-    if (!Stop_Asked(&b->stop)) THREADM_PublishFinished(b->pReturn, ret);
+    Stop_Guarded(&b->stop, [&] { THREADM_PublishFinished(b->pReturn, ret); });
     ReleaseBlock(b);
     return static_cast<DWORD>(ret);
 }
@@ -462,14 +573,13 @@ DWORD PostWorker(PostBlock* b, const char* pName, const char* pPageKey, bool bLo
     }
     // A stopped worker's reply is for nobody: the shared result record may
     // already serve the next request.
-    if (Stop_Asked(&b->stop)) {
-        std::free(pBuf);
-        return static_cast<DWORD>(ret);
-    }
-    *b->pRet = ret;
-    *b->pBuf = pBuf;
-    *b->pSize = nSize;
-    THREADM_PublishFinished(b->pReturn, 0);
+    bool bHanded = Stop_Guarded(&b->stop, [&] {
+        *b->pRet = ret;
+        *b->pBuf = pBuf;
+        *b->pSize = nSize;
+        THREADM_PublishFinished(b->pReturn, 0);
+    });
+    if (!bHanded) std::free(pBuf);
     return static_cast<DWORD>(ret);
 }
 
@@ -525,12 +635,7 @@ int VersionPiece(void* pCtx, const void* p, int n)
 void VersionProgress(void* pCtx, int nReceived, int nTotal)
 {
     PostBlock* b = static_cast<VersionSink*>(pCtx)->b;
-    if (nReceived == 0) {
-        __atomic_store_n(b->pReadedSize, 0, __ATOMIC_RELAXED);
-        __atomic_store_n(b->pFileSize, nTotal, __ATOMIC_RELAXED);
-        return;
-    }
-    PublishProgress(b->pReadedSize, nReceived, nTotal);
+    PublishProgress(&b->stop, b->pReadedSize, b->pFileSize, nReceived, nTotal);
 }
 
 DWORD WINAPI Thread_GetZvqVersion(LPVOID pArg)
@@ -610,7 +715,7 @@ done:
     std::snprintf(line, sizeof(line), "Thread_GetZvqVersion::ret[%d]\n", ret);
     LOG_Write(line);
     LOG_Write("Thread_GetZvqVersion::normal end\n");
-    if (!Stop_Asked(&b->stop)) THREADM_PublishFinished(b->pReturn, ret);
+    Stop_Guarded(&b->stop, [&] { THREADM_PublishFinished(b->pReturn, ret); });
     ReleaseBlock(b);
     return static_cast<DWORD>(ret);
 }
@@ -771,14 +876,34 @@ int THREADM_Init(HWND hWnd)
     return 1;
 }
 
+int THREADM_StopAll(void)
+{
+    StopItem items[] = {
+        StopItemOf("THREADM_CheckRunning_Download", &g_threadmIf.hDownloadThread, &g_threadmIf.bFinishDownload, g_pDl),
+        StopItemOf("THREADM_CheckRunning_GetContentsList", &g_threadmIf.hGetContentsListThread,
+                   &g_threadmIf.bFinishGetContentsList, g_pContents),
+        StopItemOf("THREADM_CheckRunning_ResignVelqa", &g_threadmIf.hResignVelqaThread,
+                   &g_threadmIf.bFinishResignVelqa, g_pResign),
+        StopItemOf("THREADM_CheckRunning_GetZvqVersion", &g_threadmIf.hGetZvqVersionThread,
+                   &g_threadmIf.bFinishGetZvqVersion, g_pZvq),
+        StopItemOf("THREADM_CheckRunning_CheckUser", &g_threadmIf.hCheckUserThread, &g_threadmIf.bFinishCheckUser,
+                   g_pCheckUser),
+    };
+    const int n = static_cast<int>(sizeof(items) / sizeof(items[0]));
+    for (int i = 0; i < n; i++) Stop_Ask(&items[i]);
+    Stop_WaitAll(items, n);
+    Stop_Release(&g_pDl);
+    Stop_Release(&g_pContents);
+    Stop_Release(&g_pResign);
+    Stop_Release(&g_pZvq);
+    Stop_Release(&g_pCheckUser);
+    return 1;
+}
+
 int THREADM_Fini(void)
 {
-    // A stop also lets go of the last run's block, ended or not.
-    if (g_threadmIf.hDownloadThread || g_pDl) THREADM_Stop_Download();
-    if (g_threadmIf.hGetContentsListThread || g_pContents) THREADM_Stop_GetContentsList();
-    if (g_threadmIf.hResignVelqaThread || g_pResign) THREADM_Stop_ResignVelqa();
-    if (g_threadmIf.hGetZvqVersionThread || g_pZvq) THREADM_Stop_GetZvqVersion();
-    if (g_threadmIf.hCheckUserThread || g_pCheckUser) THREADM_Stop_CheckUser();
+    // The stop also lets go of each kind's last run, ended or not.
+    THREADM_StopAll();
     std::memset(&g_threadmIf, 0, sizeof(g_threadmIf));
     return 1;
 }
@@ -796,6 +921,13 @@ int THREADM_Start_Download(const char* pFileName, int* pReadedSize, int* pFileSi
     THREADM_Stop_Download();   // lets go of the last run
     DownloadBlock* b = NewBlock<DownloadBlock>();
     if (b == nullptr) return 0;
+    b->nTempSlot = TakeTempSlot();
+    if (b->nTempSlot < 0) {
+        LOG_Write("THREADM_Start_Download::every temporary file is held by a run left behind\n");
+        ReleaseBlock(b);
+        ReleaseBlock(b);
+        return 0;
+    }
     b->pReturn = pReturn;
     b->pReadedSize = pReadedSize;
     b->pFileSize = pFileSize;

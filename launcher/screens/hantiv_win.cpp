@@ -346,13 +346,10 @@ void OnCancel(HWND hWnd)
         int bRet = COMMU_CloseSocket();
         CMN_ASSERT(bRet == TRUE);
     }
-    if (THREADM_CheckRunning_Download()) THREADM_Stop_Download();
-    if (THREADM_CheckRunning_GetContentsList()) THREADM_Stop_GetContentsList();
-    if (THREADM_CheckRunning_ResignVelqa()) THREADM_Stop_ResignVelqa();
-    // The client-version kind too: left running it would stay recorded and
-    // refuse the next version request, which would then wait for ever.
-    if (THREADM_CheckRunning_GetZvqVersion()) THREADM_Stop_GetZvqVersion();
-    DOWNLOADMN_Cancel();
+    // Every worker kind, the client-version one too (left running it would
+    // refuse the next version request), stopped with one wait; a catalogue
+    // reply that came in but was not picked up yet is freed.
+    DOWNLOADMN_CancelAll(&g_appIf.dtResult);
     DLWND_Destroy();
     SCCMN_Report(hWnd, kZvq016, kConfirmCaption, MB_OK, 0);
     if (g_appIf.nStartMode != eGD_STARTMODE_LAUNCHER) PostMessageA(hWnd, WM_CLOSE, 0, 0);

@@ -863,9 +863,11 @@ TEST_F(UpdateFlow, CancelDuringAnUpdatesUnpackKeepsTheOldGameWholeAndPlayable)
 // directly, its quoted path followed by the ROM's quoted path, without the
 // runner. (The ROM's whole path is kept in a 128-byte slot: the test's short
 // name keeps its folder short enough.) Then, with the catalogue fetched at
-// start-up and coming late, play of the installed pair opens the chooser
-// before the reply: the reply opens no second chooser over it, and the one
-// open still starts the clicked game.
+// start-up and held back by the stand-in until the chooser is seen, play of
+// the installed pair opens the chooser before the reply: the reply opens no
+// second chooser over it, and the one open still starts the clicked game.
+// (A reply late by a fixed time raced the launcher's start on a busy
+// machine: it came in before the click and the list was rebuilt under it.)
 TEST_F(Flow, TwoGamesOneRom)
 {
     std::string game = ReadAll(Probe_HostPath(TESTGAME_EXE));
@@ -889,6 +891,8 @@ TEST_F(Flow, TwoGamesOneRom)
     WriteAll(app + "qr.exe", ReadAll(Probe_HostPath(QR_EXE)));
     AddMember("flowslots", { "Alpha" }, eCLPD_TYPE_DOWNLOADABLE, Record("C0000", "Alpha", "two.pack"));
     std::string folder = Member("flowslots") + "C0000\\";
+    const std::string gate = site + "flowslots.go";
+    WriteAll(gate, "");
     ASSERT_NO_FATAL_FAILURE(StartLauncher(1));
     ASSERT_NO_FATAL_FAILURE(Refresh(Member("flowslots")));
     PressRowButton("Alpha", kPlay);
@@ -922,7 +926,8 @@ TEST_F(Flow, TwoGamesOneRom)
     Close();
 
     // The next start fetches the catalogue (it now holds a second title) and
-    // the stand-in holds the reply back for 6 s.
+    // the stand-in holds the reply back until the chooser is open.
+    ASSERT_TRUE(DeleteFileA(gate.c_str()));
     SetAppset(1, 0);
     WriteAll(site + "flowslots.txt", Record("C0000", "Alpha", "two.pack") + Record("C0001", "Beta", "B.pack"));
     CloseHandle(h);
@@ -932,6 +937,8 @@ TEST_F(Flow, TwoGamesOneRom)
     PressRowButton("Alpha", kPlay);
     ASSERT_TRUE(Probe_WaitFor([&] { return Dialogs(nullptr).size() == 1; }, 30000)) << "no slot chooser\n" << Diag();
     chooser = Dialogs(nullptr)[0];
+    EXPECT_EQ(SendMessageA(List(), LB_GETCOUNT, 0, 0), 1) << "the reply came before the chooser";
+    WriteAll(gate, "");
     // The reply arrives and is taken in while the chooser is open; the
     // request queue's next ticks pass.
     ASSERT_TRUE(Probe_WaitFor([&] { return SendMessageA(List(), LB_GETCOUNT, 0, 0) == 2; }, 60000))

@@ -7,6 +7,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <algorithm>
 #include <cstring>
 #include <sstream>
 #include <string>
@@ -524,6 +525,125 @@ TEST_F(Queue, StopWaitsForAWorkerAboutToEnd)
     EXPECT_FALSE(THREADM_CheckRunning_Download());
     EXPECT_EQ(THREADM_LoadFinished(&dt.nReturn), -1) << "a stopped worker published its result";
     DOWNLOADMN_Cancel();
+}
+
+// A run left behind by a stop (its server silent past the stop's wait) and
+// the run of its kind started next: the late read of the old run hands
+// nothing on, so neither its progress nor its bytes reach what the new run
+// owns (the result record, the temporary file), and its end deletes only its
+// own temporary. The new run unpacks exactly its own bytes. The stand-in
+// holds each pack half-way until the test opens its gate, so the order of
+// events is the test's, not the machine's.
+TEST_F(Queue, ARunLeftBehindTouchesNothingTheNextRunOwns)
+{
+    std::string recs;
+    for (const char* key : { "GAPA", "GAPB" }) recs += std::string("tiv,,") + key + "," + key + "," + std::string(20, ',');
+    ASSERT_EQ(CONTENTSLIST_Init(recs.c_str()), 1);
+    std::string packA = Pack("CNPFVR05", { { "gapa.txt", std::string(120000, 'a') } });
+    std::string packB = Pack("CNPFVR05", { { "gapb.txt", std::string(800000, 'b') } });
+    ASSERT_NE(packA.size(), packB.size());
+    WriteAll(SitePath("root/dl/gapa.pack"), packA);
+    WriteAll(SitePath("root/dl/gapb.pack"), packB);
+    ASSERT_EQ(DOWNLOADMN_Add("gapa.pack", "GAPA", 0), 1);
+    Tick();
+    ASSERT_TRUE(DOWNLOADMN_IsDownloading());
+    // The old run has its first bytes and waits for the rest.
+    ASSERT_TRUE(Probe_WaitFor([&] { return __atomic_load_n(&dt.nFileSize, __ATOMIC_RELAXED) == static_cast<int>(packA.size()); },
+                        30000));
+    DOWNLOADMN_CancelAll(&dt);   // the old run is left behind, held by its silent server
+    ASSERT_EQ(DOWNLOADMN_Add("gapb.pack", "GAPB", 0), 1);
+    Tick();
+    ASSERT_TRUE(DOWNLOADMN_IsDownloading());
+    // The new run is paused one piece short of its end; then the old run's
+    // rest arrives and the old run ends (its temporary, or the one both
+    // shared, is gone).
+    ASSERT_TRUE(Probe_WaitFor([&] { return __atomic_load_n(&dt.nReadedSize, __ATOMIC_RELAXED) >= 600000; }, 30000));
+    const int nReadB = __atomic_load_n(&dt.nReadedSize, __ATOMIC_RELAXED);
+    // A run left behind keeps its temporary and the new run has one of its
+    // own (unless the cancel did let the old run go).
+    const bool bLeftBehind = Exists(dir.file("tempfile1.bin"));
+    WriteAll(SitePath("gapa.go"), "");
+    if (bLeftBehind) {
+        EXPECT_TRUE(Probe_WaitFor([&] { return !Exists(dir.file(THREADM_TEMPFILE)); }, 30000)) << "the old run did not end";
+    }
+    Sleep(2000);
+    EXPECT_EQ(THREADM_LoadFinished(&dt.nReturn), -1) << "another run's result in the record";
+    EXPECT_EQ(dt.nFileSize, static_cast<int>(packB.size()));
+    EXPECT_EQ(dt.nReadedSize, nReadB) << "another run's progress in the record";
+    WriteAll(SitePath("gapb.go"), "");
+    ASSERT_TRUE(RunUntilIdle(30000));
+    ASSERT_EQ(posted.size(), 1u);
+    EXPECT_EQ(static_cast<int>(posted[0].w), 0);
+    EXPECT_STREQ(reinterpret_cast<DlResultIf*>(posted[0].l)->strContentsId, "GAPB");
+    EXPECT_TRUE(ReadAll(dir.file("gapb.txt")) == std::string(800000, 'b')) << "the new run's file holds other bytes";
+    EXPECT_FALSE(Exists(dir.file("gapa.txt")));
+    EXPECT_FALSE(Exists(dir.file(THREADM_TEMPFILE)));
+    EXPECT_FALSE(Exists(dir.file("tempfile1.bin")));
+    CONTENTSLIST_Free();
+}
+
+// A member's cancel with workers of three kinds held by silent servers: all
+// are asked to stop at once and waited for together, so the window waits one
+// bound, not one per kind; no result of theirs is published afterwards, even
+// when the servers answer after all.
+TEST_F(Queue, CancelWaitsOnceForEveryWorkerItStops)
+{
+    int fileDone = -1, fileRead = 0, fileSize = 0;
+    int listDone = -1, listRet = 0, listRead = 0, listSize = 0, listRecv = 0;
+    int verDone = -1, verRet = 0, verRead = 0, verSize = 0, verRecv = 0;
+    char* pList = nullptr;
+    char* pVer = nullptr;
+    WriteEnv("/cgi-bin/list.cgi", "/cgi-bin/resign.cgi", Addr() + "/stall8ver/");
+    ASSERT_EQ(THREADM_Start_Download("stall8.pack", &fileRead, &fileSize, "F0001", &fileDone, 0), 1);
+    ASSERT_EQ(THREADM_Start_GetContentsList(&listRead, &listSize, &listDone, &listRet, &pList, &listRecv, "slowman",
+                                            "a&b+c%d=e f"), 1);
+    ASSERT_EQ(THREADM_Start_GetZvqVersion(&verRead, &verSize, &verDone, &verRet, &pVer, &verRecv), 1);
+    // All three asked: the stand-in holds them until the gate opens.
+    ASSERT_TRUE(Probe_WaitFor([&] {
+        return Requests("/dl/stall8.pack").size() == 1 && Requests("/cgi-bin/list.cgi").size() == 1 &&
+               Requests("/stall8ver/ver.bin").size() == 1;
+    }, 30000));
+    ASSERT_TRUE(THREADM_CheckRunning_Download() && THREADM_CheckRunning_GetContentsList() &&
+                THREADM_CheckRunning_GetZvqVersion());
+    DWORD t0 = GetTickCount();
+    DOWNLOADMN_CancelAll(&dt);
+    DWORD spent = GetTickCount() - t0;
+    // One wait for all: under two bounds even when none lets go earlier
+    // (one wait per kind takes three).
+    EXPECT_LT(spent, static_cast<DWORD>(2 * THREADM_STOP_WAIT_MS)) << spent << " ms";
+    EXPECT_FALSE(THREADM_CheckRunning_Download() || THREADM_CheckRunning_GetContentsList() ||
+                 THREADM_CheckRunning_GetZvqVersion());
+    // The servers answer now: nothing comes of it.
+    WriteAll(SitePath("cancel.go"), "");
+    Sleep(2000);
+    EXPECT_EQ(THREADM_LoadFinished(&fileDone), -1);
+    EXPECT_EQ(THREADM_LoadFinished(&listDone), -1);
+    EXPECT_EQ(THREADM_LoadFinished(&verDone), -1);
+    EXPECT_EQ(pList, nullptr);
+}
+
+// A catalogue reply that came in, but was not picked up by the queue's poll
+// before the cancel, belongs to nobody else: the cancel frees it and the
+// record holds no reply afterwards; the next request's reply is whole.
+TEST_F(Queue, CancelFreesAReplyThatWasNotPickedUp)
+{
+    ASSERT_EQ(DOWNLOADMN_Add_GetContentsList("taro"), 1);
+    Tick();
+    ASSERT_TRUE(DOWNLOADMN_IsDownloading());
+    DWORD t0 = GetTickCount();
+    while (THREADM_LoadFinished(&dt.nReturn) == -1 && GetTickCount() - t0 < 10000) Sleep(20);
+    ASSERT_EQ(THREADM_LoadFinished(&dt.nReturn), 0);
+    ASSERT_NE(dt.pRecvBuf, nullptr);
+    DOWNLOADMN_CancelAll(&dt);
+    EXPECT_EQ(dt.pRecvBuf, nullptr) << "the reply was left in the record";
+    Tick();
+    EXPECT_TRUE(posted.empty());
+    ASSERT_EQ(DOWNLOADMN_Add_GetContentsList("taro"), 1);
+    ASSERT_TRUE(RunUntilIdle(10000));
+    ASSERT_EQ(posted.size(), 1u);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(posted[0].l), posted[0].w),
+              "ok," + ReadAll(SitePath("records.txt")));
+    EXPECT_EQ(dt.pRecvBuf, nullptr) << "the record still points at a reply handed on";
 }
 
 // A worker that cannot start must not leave its request running for ever:

@@ -17,15 +17,23 @@
 //   user <id> <password> ng|err|empty|ok   that reply instead ("ok" alone: "ok,")
 //   user <id> <password> raw <file>     the file's bytes as they are, nothing added
 //   ... delay <s>                       after any of these: the reply <s> seconds late
-//   fail <path> 404|close|stall [<s>]|cut <n>|oversize <n>|magic|trickle <b>
+//   ... until <file>                    or: the reply held until <file> exists beside
+//                                       the site file (a test opens the gate when it
+//                                       has seen what the wait is for), or the client
+//                                       gives up (at most ten minutes)
+//   fail <path> 404|close|stall [<s>]|cut <n>|oversize <n>|magic|trickle <b>|pause <n> <file>|hold <file>
 //        stall: say nothing, then close after <s> seconds (0: when the client
 //        gives up); cut: announce the whole reply, send <n> bytes and close;
+//        pause: send <n> bytes of the reply, say nothing until <file> (beside the
+//        site file) exists, then the rest; hold: say nothing until <file> exists,
+//        then the whole reply (both end when the client gives up first);
 //        trickle: the whole reply at <b> bytes per second (a tenth every 100 ms);
 //        oversize: <n> more bytes after the reply; magic: spoil its 8 first bytes
 // Paths are matched exactly (the query string included). Form values are
 // percent-decoded ("%XX"; "+" is a blank).
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/socket.h>
 #include <sys/time.h>
@@ -46,8 +54,8 @@
 
 namespace {
 
-struct User { std::string password, reply; bool raw = false; long delay = 0; };
-struct Fail { std::string kind; long arg = 0; };
+struct User { std::string password, reply; bool raw = false; long delay = 0; std::string gate; };
+struct Fail { std::string kind; long arg = 0; std::string gate; };
 
 struct Site {
     std::vector<std::string> cgi;
@@ -99,12 +107,19 @@ bool LoadSite(const std::string& path, const std::string& baseDir)
             }
             std::string word;
             long delay = 0;
+            std::string gate;
             if (ss >> word && word == "delay") ss >> delay;
-            g_site.users[id] = { Decoded(pw), reply, raw, delay };
+            else if (word == "until" && ss >> gate) gate = baseDir + gate;
+            g_site.users[id] = { Decoded(pw), reply, raw, delay, gate };
         } else if (what == "fail") {
             std::string p;
             Fail fl;
-            ss >> p >> fl.kind >> fl.arg;
+            ss >> p >> fl.kind;
+            if (fl.kind != "hold") ss >> fl.arg;
+            if (fl.kind == "pause" || fl.kind == "hold") {
+                ss >> fl.gate;
+                fl.gate = baseDir + fl.gate;
+            }
             g_site.fails[p] = fl;
         } else {
             std::fprintf(stderr, "standin: %s line %d: unknown directive \"%s\"\n", path.c_str(), n, what.c_str());
@@ -157,8 +172,21 @@ const char* ContentType(const std::string& path)
     return "application/octet-stream";
 }
 
+// Holds a reply until the gate file exists: true. False when the client
+// closed the connection first (or ten minutes passed): nobody waits for it.
+bool AwaitGate(int fd, const std::string& gate)
+{
+    for (int i = 0; i < 600 * 20; i++) {
+        if (access(gate.c_str(), F_OK) == 0) return true;
+        pollfd p = { fd, POLLIN | POLLRDHUP, 0 };
+        if (poll(&p, 1, 50) > 0 && (p.revents & (POLLRDHUP | POLLHUP | POLLERR))) return false;
+    }
+    return false;
+}
+
 void Reply(int fd, int status, const std::string& body, long cutAt = -1,
-           const char* type = "application/octet-stream", long trickle = 0)
+           const char* type = "application/octet-stream", long trickle = 0, long pauseAt = -1,
+           const std::string& gate = std::string())
 {
     const char* text = status == 200 ? "OK" : status == 404 ? "Not Found" : "Bad Request";
     char head[256];
@@ -167,6 +195,12 @@ void Reply(int fd, int status, const std::string& body, long cutAt = -1,
                           "Connection: close\r\n\r\n", status, text, type, body.size());
     SendAll(fd, head, n);
     size_t len = cutAt >= 0 && static_cast<size_t>(cutAt) < body.size() ? static_cast<size_t>(cutAt) : body.size();
+    if (pauseAt >= 0 && static_cast<size_t>(pauseAt) < len) {
+        if (!SendAll(fd, body.data(), static_cast<size_t>(pauseAt))) return;
+        if (!AwaitGate(fd, gate)) return;
+        SendAll(fd, body.data() + pauseAt, len - static_cast<size_t>(pauseAt));
+        return;
+    }
     if (trickle <= 0) {
         SendAll(fd, body.data(), len);
         return;
@@ -270,6 +304,10 @@ void Serve(int fd)
     if (method == "POST" && isCgi) {
         auto u = g_site.users.find(FormValue(body, "userid"));
         if (u != g_site.users.end() && u->second.delay > 0) sleep(static_cast<unsigned>(u->second.delay));
+        if (u != g_site.users.end() && !u->second.gate.empty() && !AwaitGate(fd, u->second.gate)) {
+            close(fd);
+            return;
+        }
         if (u == g_site.users.end() || u->second.password != FormValue(body, "passwd")) {
             out = "ng,";
         } else if (u->second.raw) {
@@ -296,7 +334,10 @@ void Serve(int fd)
     }
     if (fail.kind == "oversize") out.append(static_cast<size_t>(fail.arg > 0 ? fail.arg : 1100000), 'x');
     if (fail.kind == "magic" && out.size() >= 8) std::memcpy(&out[0], "XXXXXXXX", 8);
-    Reply(fd, status, out, fail.kind == "cut" ? fail.arg : -1, type, fail.kind == "trickle" ? fail.arg : 0);
+    if (fail.kind == "hold" && !AwaitGate(fd, fail.gate)) { close(fd); return; }
+    bool bPause = fail.kind == "pause";
+    Reply(fd, status, out, fail.kind == "cut" ? fail.arg : -1, type, fail.kind == "trickle" ? fail.arg : 0,
+          bPause ? fail.arg : -1, fail.gate);
     close(fd);
 }
 
