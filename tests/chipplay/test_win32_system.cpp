@@ -103,7 +103,8 @@ TEST(Win32System, SemaphoreCountsAndSuspendedThreadsWaitForResume)
     Sleep(50);
     EXPECT_EQ(ctx.step.load(), 0);   // made suspended
     EXPECT_TRUE(t->resume());
-    for (int i = 0; i < 200 && ctx.step.load() != 1; i++) Sleep(5);
+    const DWORD t0 = GetTickCount();
+    while (ctx.step.load() != 1 && GetTickCount() - t0 < 30000) Sleep(5);
     Sleep(30);
     EXPECT_EQ(ctx.step.load(), 1);   // waits for the count
     EXPECT_TRUE(sem->release());
@@ -273,7 +274,10 @@ TEST(Win32System, RemovingTheTickWaitsForARunningCallback)
     for (int round = 0; round < 3; round++) {
         ASSERT_TRUE(System::setTickHandler(5000, OnSlowTick, &tick));
         const int before = tick.calls;
-        for (int i = 0; i < 500 && !(tick.inside && tick.calls > before); i++) Sleep(1);
+        // Waits for the callback to be inside: however long a loaded machine
+        // takes to run the first tick (a count of Sleep(1) is no bound there).
+        const DWORD t0 = GetTickCount();
+        while (!(tick.inside && tick.calls > before) && GetTickCount() - t0 < 30000) Sleep(1);
         ASSERT_TRUE(tick.inside) << "round " << round << ": no tick came";
         ASSERT_TRUE(System::setTickHandler(0, nullptr, nullptr));
         EXPECT_FALSE(tick.inside) << "round " << round << ": the callback still runs after the removal";

@@ -403,7 +403,7 @@ TEST_F(Launcher, TheMainWindowShowsTheSkinsBackground)
     HANDLE h = Start("-start tiv,");
     HWND w = Probe_WaitWindow("TIV Launcher", nullptr, 60000);
     ASSERT_NE(w, nullptr);
-    for (int i = 0; i < 100 && !IsWindowVisible(w); i++) Sleep(50);
+    ASSERT_TRUE(Probe_WaitFor([&] { return IsWindowVisible(w) != FALSE; }, 60000));
     RECT rc;
     GetWindowRect(w, &rc);
     // Pixels of the screen where the window lies, at places of the skin's

@@ -41,8 +41,12 @@ mark="drive_c/users/Public/tiv-slot-mark-$$"
 echo slot1 > "$other/$mark"
 [ -e "$first/$mark" ] && bad "a file made in slot 1 appeared in the first prefix"
 rm -f "$other/$mark"
-# What the slot adds to the first prefix on disk: a tenth of it at most.
+# What the slot adds to the first prefix on disk: a tenth of it at most,
+# not counting the user folders, where the tests that ran in the slot before
+# this one left their files (as much as the slot happened to get).
 sizes=($(du -sk "$first" "$other" | cut -f1))
-echo "first prefix ${sizes[0]} KiB, slot 1 adds ${sizes[1]} KiB"
-[ "${sizes[1]}" -le $(( sizes[0] / 10 )) ] || bad "slot 1 adds ${sizes[1]} KiB to the first prefix's ${sizes[0]} KiB"
+users=$(du -sk "$other/drive_c/users" | cut -f1)
+added=$(( sizes[1] - users ))
+echo "first prefix ${sizes[0]} KiB, slot 1 adds ${added} KiB (and ${users} KiB of user folders)"
+[ "$added" -le $(( sizes[0] / 10 )) ] || bad "slot 1 adds $added KiB to the first prefix's ${sizes[0]} KiB"
 exit $fail
