@@ -934,6 +934,13 @@ TEST_F(Flow, TwoGamesOneRom)
     CloseHandle(hProc);
     h = hProc = nullptr;
     ASSERT_NO_FATAL_FAILURE(StartLauncher(1));
+    // The request's progress window lies over the row's play button; the
+    // click is made once that window is up (until the gate opens nothing
+    // changes) and put aside, as a member would, so it cannot take the click.
+    HWND progress = nullptr;
+    ASSERT_TRUE(Probe_WaitFor([&] { return (progress = ProgressWindow()) != nullptr; }, 60000))
+        << "the start-up request did not begin\n" << Diag();
+    SetWindowPos(progress, nullptr, 0, 0, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
     PressRowButton("Alpha", kPlay);
     ASSERT_TRUE(Probe_WaitFor([&] { return Dialogs(nullptr).size() == 1; }, 30000)) << "no slot chooser\n" << Diag();
     chooser = Dialogs(nullptr)[0];
