@@ -433,25 +433,40 @@ bool cnu_Commit(std::vector<Staged>& staged, const std::string& journal)
     return bOk;
 }
 
-// A path that lies inside the folder path folder (compared as Windows
-// compares names: "\" and "/" alike, letters in any case).
-bool cnu_IsInside(const std::string& folder, const std::string& path)
+// Where path goes on after folder's characters, compared as Windows compares
+// names (letters in either case, separators alike, double-byte characters
+// exact); null when it does not begin with them.
+const char* cnu_AfterPrefix(const std::string& folder, const std::string& path)
 {
     const char* f = folder.c_str();
     const char* p = path.c_str();
     while (*f != '\0') {
         const char* fNext = SJIS_Next(f);
         const char* pNext = SJIS_Next(p);
-        if (fNext - f != pNext - p) return false;
+        if (fNext - f != pNext - p) return nullptr;
         if (fNext - f == 2) {
-            if (f[0] != p[0] || f[1] != p[1]) return false;
+            if (f[0] != p[0] || f[1] != p[1]) return nullptr;
         } else if (!(IsSep(*f) && IsSep(*p)) && SJIS_FoldLetter(*f) != SJIS_FoldLetter(*p)) {
-            return false;
+            return nullptr;
         }
         f = fNext;
         p = pNext;
     }
-    return IsSep(*p);
+    return p;
+}
+
+// A path that lies inside the folder path folder.
+bool cnu_IsInside(const std::string& folder, const std::string& path)
+{
+    const char* rest = cnu_AfterPrefix(folder, path);
+    return rest != nullptr && IsSep(*rest);
+}
+
+// Two paths of one file.
+bool cnu_IsSameName(const std::string& a, const std::string& b)
+{
+    const char* rest = cnu_AfterPrefix(a, b);
+    return rest != nullptr && *rest == '\0';
 }
 
 // One file of the client pack: written whole beside its target, then moved
@@ -578,6 +593,13 @@ int THREADM_UnpackContents(const char* pKeyName, const char* pFolder, const char
     // file of the pack) could only be put in by moving that folder aside:
     // the pack is refused before anything is written.
     for (size_t i = 0; i < staged.size(); i++) {
+        // Nor may it name the file it is read from (the download's temporary,
+        // which is deleted once the pack is in).
+        if (pTempPath != nullptr && cnu_IsSameName(staged[i].strTarget, pTempPath)) {
+            std::string msg = "THREADM_UnpackContents::err::names the pack's own file[" + staged[i].strRel + "]\n";
+            LOG_Write(msg.c_str());
+            return 0;
+        }
         bool bClash = CNTUNPACK_IsFolder(staged[i].strTarget) != 0;
         for (size_t j = 0; j < staged.size() && !bClash; j++) bClash = cnu_IsInside(staged[i].strRel, staged[j].strRel);
         if (bClash) {

@@ -226,6 +226,28 @@ TEST(UnpackWorkNames, NoNameOfAPackIsTakenForAWorkFile)
     ResetCatalogue();
 }
 
+// The download's temporary lies in the member's folder and is deleted once
+// the pack is in: a pack that names it (in any case) would lose that file
+// at once, so it is refused whole; from elsewhere the same pack installs.
+TEST(UnpackWorkNames, APackThatNamesItsOwnFileIsRefused)
+{
+    TestDir d;
+    const std::string member = d.path() + "member/";
+    fs::create_directories(member);
+    OneContent();
+    const std::string pack = Packed({ { "a.txt", "", 3, eCPD_FCT_NONE, B("a") },
+                                      { "TempFile.BIN", "", 3, eCPD_FCT_NONE, B("mine") } });
+    const std::string own = member + "tempfile.bin";
+    WriteAll(own, pack);
+    EXPECT_EQ(THREADM_UnpackContents("C0001", member.c_str(), own.c_str(), 0, 0), 0);
+    EXPECT_EQ(ReadAll(own), pack);
+    EXPECT_FALSE(fs::exists(member + "a.txt"));
+    fs::remove(own);
+    ASSERT_EQ(Unpack(d, member, pack), 1);
+    EXPECT_EQ(ReadAll(member + "TempFile.BIN"), "mine");
+    ResetCatalogue();
+}
+
 // A file where a folder stands, or must stand for another file of the
 // pack, refuses the pack before anything is written or moved.
 TEST(UnpackClash, AFileWhereAFolderGoesRefusesThePack)
