@@ -50,7 +50,8 @@ enum {
 #define THREADM_AGENT_ZVQ  "Qv7tNw2e"
 // The temporary file of a pack download, in the member's folder. A run
 // started while an older one, left behind by a stop, still ends keeps its own
-// ("tempfile<k>.bin"): no run writes or deletes another's.
+// ("tempfile,<k>.bin": a "," ends every name in a pack, so none can be
+// one): no run writes or deletes another's.
 #define THREADM_TEMPFILE   "tempfile.bin"
 // A POST reply is cut at this size; its buffer has one more byte, always 0.
 #define THREADM_RECV_MAX   1000000

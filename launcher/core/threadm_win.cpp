@@ -176,8 +176,9 @@ void FreeBlock(PostBlock* b)
 // the file a newer run is filling. A slot is taken when the run starts and
 // given back when its block is freed, after the worker has removed its file:
 // slot 0, the only one in use unless a run was left behind, is
-// "tempfile.bin"; slot k is "tempfile<k>.bin". A process ended while a run
-// was left behind leaves at most that many files, reused by the next runs.
+// "tempfile.bin"; slot k is "tempfile,<k>.bin" (no pack can name it). A
+// process ended while a run was left behind leaves at most that many files,
+// reused by the next runs.
 const int kTempSlots = 32;
 unsigned g_tempSlotsInUse;   // bit k: slot k taken (under g_runLock)
 
@@ -202,7 +203,7 @@ void GiveBackTempSlot(int k)
 void TempName(char* pDst, size_t nSize, const char* pFolder, int nSlot)
 {
     if (nSlot == 0) std::snprintf(pDst, nSize, "%s%s", pFolder, THREADM_TEMPFILE);
-    else std::snprintf(pDst, nSize, "%stempfile%d.bin", pFolder, nSlot);
+    else std::snprintf(pDst, nSize, "%stempfile,%d.bin", pFolder, nSlot);
 }
 
 void FreeBlock(DownloadBlock* b)
