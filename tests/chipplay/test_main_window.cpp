@@ -98,10 +98,15 @@ protected:
     }
 };
 
+// The tests below make the Player's requests themselves (ui->requestNext):
+// with the Player's own phases off, a short song that ends while a loaded
+// machine is slow cannot add a request of its own and step once more.
+
 // The Player asks on every tick of a gap; a window thread that comes late
 // finds several requests: it starts one song, not one per request.
 TEST_F(MainWindowTest, ThreeNextSongRequestsAtOnceStartExactlyOneSong)
 {
+    player->setAutoAdvance(false);
     Activate(4);   // the forty-minute song: no request of its own for a long time
     ASSERT_EQ(player->getState(), Player::STATE_PLAY);
     ui->requestNext(false);
@@ -120,6 +125,7 @@ TEST_F(MainWindowTest, ThreeNextSongRequestsAtOnceStartExactlyOneSong)
 // that was playing then: it is dropped.
 TEST_F(MainWindowTest, ARequestFromBeforeASongStartedByHandIsDropped)
 {
+    player->setAutoAdvance(false);
     Activate(4);
     ui->requestNext(false);   // waits in the queue
     Activate(1);              // the user picks another song meanwhile
@@ -132,6 +138,7 @@ TEST_F(MainWindowTest, ARequestFromBeforeASongStartedByHandIsDropped)
 // request belongs to the song before, so the clicked song plays on.
 TEST_F(MainWindowTest, AGapEndingAsASongIsStartedDoesNotSkipIt)
 {
+    player->setAutoAdvance(false);
     Activate(4);   // forty minutes: no gap of its own meanwhile
     HANDLE locked = CreateEventA(nullptr, TRUE, FALSE, nullptr);
     bool arrived = false;
