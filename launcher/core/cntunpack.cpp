@@ -14,6 +14,7 @@
 #include "cntunpack_host.h"
 #include "contentslist.h"
 #include "log.h"
+#include "md5.h"
 #include "sjis.h"
 #include "slide.h"
 
@@ -63,13 +64,20 @@ std::string cnu_FolderOf(const std::string& path)
     return path.substr(0, nEnd);
 }
 
-// A work name of our own beside the target, numbered per entry, so that the
-// entries of one pack never share one. It holds a ",", which ends every name
-// in a pack: no file a pack delivers can ever be named like it.
-std::string cnu_SideName(const std::string& target, size_t nEntry, const char* pKind)
+// A work name of our own beside the target. It names the content it
+// belongs to (token) and is numbered per entry, so that neither two entries
+// of one pack nor two contents with files in one folder ever share one: a
+// swap never touches another content's work files, whatever state that
+// content's own swap was left in. An empty token is the form journals of
+// the first release used ("~tiv,<entry>.<kind>", shared by every content),
+// still read so that such a journal is settled. Every work name begins
+// with the reserved prefix (CNTUNPACK_IsWorkName), which no name in a pack
+// may hold.
+std::string cnu_SideName(const std::string& target, const std::string& token, size_t nEntry, const char* pKind)
 {
-    char tail[32];
-    std::snprintf(tail, sizeof(tail), "~tiv,%u.%s", static_cast<unsigned>(nEntry), pKind);
+    std::string tail = "~tiv,";
+    if (!token.empty()) tail += token + ",";
+    tail += std::to_string(nEntry) + "." + pKind;
     return cnu_FolderOf(target) + tail;
 }
 
@@ -196,24 +204,42 @@ struct Staged {
     bool bHadOld = false;
 };
 
-Staged cnu_Stage(const std::string& folder, const std::string& rel, size_t nEntry)
+Staged cnu_Stage(const std::string& folder, const std::string& token, const std::string& rel, size_t nEntry)
 {
     Staged s;
     s.strRel = rel;
     s.strTarget = folder + rel;
-    s.strTemp = cnu_SideName(s.strTarget, nEntry, "new");
-    s.strBackup = cnu_SideName(s.strTarget, nEntry, "old");
-    s.strWork = cnu_SideName(s.strTarget, nEntry, "tmp");
-    s.strWork2 = cnu_SideName(s.strTarget, nEntry, "tmp2");
+    s.strTemp = cnu_SideName(s.strTarget, token, nEntry, "new");
+    s.strBackup = cnu_SideName(s.strTarget, token, nEntry, "old");
+    s.strWork = cnu_SideName(s.strTarget, token, nEntry, "tmp");
+    s.strWork2 = cnu_SideName(s.strTarget, token, nEntry, "tmp2");
     return s;
+}
+
+// Bytes the longest work name of an entry adds to its folder's path.
+size_t cnu_WorkNameLen(const std::string& token, size_t nEntry)
+{
+    return cnu_SideName("", token, nEntry, "tmp2").size();
+}
+
+// A path below the folder that a content's files may take: a safe relative
+// path (CMNFILE_IsSafeRelPath) that names none of our work files and whose
+// path, and the paths of its work files, fit the path buffer. Names in a
+// pack and paths in a journal are held to the same rule.
+bool cnu_IsUsablePath(const std::string& folder, const std::string& rel, const std::string& token, size_t nEntry)
+{
+    if (!CMNFILE_IsSafeRelPath(rel.c_str()) || CNTUNPACK_IsWorkName(rel.c_str())) return false;
+    if (folder.size() + rel.size() + 4 >= CNU_PATH_CONTENTS) return false;
+    return folder.size() + cnu_FolderOf(rel).size() + cnu_WorkNameLen(token, nEntry) < CNU_PATH_CONTENTS;
 }
 
 // --- the journal of a pack on its way in ------------------------------------
 //
 // A crash or a power loss can stop an unpack anywhere. Each unpack keeps a
 // journal in the folder, named after the content, so that the next use of
-// that content's files (its start, its next unpack) finds the swap left
-// half-done and settles it before anything reads the files:
+// that content's files (its start, its next unpack, an unpack of another
+// content in the folder) finds the swap left half-done and settles it
+// before anything reads the files:
 //   "clean": no installed file has been touched, or every one is in place:
 //            only the work files of the entries remain to be removed;
 //   "undo":  the moves had begun: every entry is brought back as it was
@@ -222,43 +248,77 @@ Staged cnu_Stage(const std::string& folder, const std::string& rel, size_t nEntr
 //            only after the last move.
 // The journal is written whole beside its place, sent to the disk and then
 // moved over it, so a reader finds either the old journal or the new one.
+//
+//   "tiv unpack journal 2\n"
+//   "<MD5 of everything after this line, 32 hex digits>\n"
+//   "<state: C or U>\n"
+//   then per entry "<1: had an old file, else 0> <length> <path below the folder>\n"
+//
+// The settle acts on the paths a journal names with the member's rights:
+// each is held to the rule names in a pack are held to, and the digest
+// finds a journal damaged on the disk (one flipped flag would turn "bring
+// the old file back" into "delete the file") before anything is done. A
+// journal of the first release ("tiv unpack journal 1\n", no digest, the
+// shared work names) is still read, so that what it left is settled.
 
-const char kJournalMagic[] = "tiv unpack journal 1\n";
+const char kJournalMagic1[] = "tiv unpack journal 1\n";
+const char kJournalMagic2[] = "tiv unpack journal 2\n";
+// No pack has this many entries: a larger file is no journal of ours.
+const long kJournalMax = 64L * 1024 * 1024;
 
-// The journal of a content in the folder. The content id goes into the name
-// as it is when it is a plain word, else as hex.
-std::string cnu_JournalPath(const std::string& folder, const char* pKeyName)
+// The content id as it goes into its work names: as it is when it is a
+// plain word, else as hex.
+std::string cnu_KeyToken(const char* pKeyName)
 {
-    std::string key;
     bool bPlain = pKeyName[0] != '\0';
     for (const char* p = pKeyName; *p != '\0'; p++) {
         const char c = *p;
         if (!((c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_' || c == '-'))
             bPlain = false;
     }
-    if (bPlain) {
-        key = pKeyName;
-    } else {
-        for (const char* p = pKeyName; *p != '\0'; p++) {
-            char hex[4];
-            std::snprintf(hex, sizeof(hex), "%02x", static_cast<unsigned>(static_cast<unsigned char>(*p)));
-            key += hex;
-        }
+    if (bPlain) return pKeyName;
+    std::string key;
+    for (const char* p = pKeyName; *p != '\0'; p++) {
+        char hex[4];
+        std::snprintf(hex, sizeof(hex), "%02x", static_cast<unsigned>(static_cast<unsigned char>(*p)));
+        key += hex;
     }
-    return folder + "~tiv," + key + ".jnl";
+    return key;
+}
+
+const char kJournalHead[] = "~tiv,";
+const char kJournalTail[] = ".jnl";
+
+// The journal of a content in the folder.
+std::string cnu_JournalPath(const std::string& folder, const std::string& token)
+{
+    return folder + kJournalHead + token + kJournalTail;
 }
 
 std::string cnu_JournalSide(const std::string& journal) { return journal.substr(0, journal.size() - 1) + "~"; }
 
+std::string cnu_Digest(const std::string& text)
+{
+    uint8_t digest[16];
+    MD5_Digest(text.data(), text.size(), digest);
+    std::string hex;
+    for (uint8_t b : digest) {
+        char two[3];
+        std::snprintf(two, sizeof(two), "%02x", static_cast<unsigned>(b));
+        hex += two;
+    }
+    return hex;
+}
+
 bool cnu_WriteJournal(const std::string& journal, char cState, const std::vector<Staged>& staged)
 {
-    std::string text = kJournalMagic;
-    text += cState;
-    text += '\n';
+    std::string body(1, cState);
+    body += '\n';
     for (const Staged& s : staged) {
-        text += s.bHadOld ? '1' : '0';
-        text += ' ' + std::to_string(s.strRel.size()) + ' ' + s.strRel + '\n';
+        body += s.bHadOld ? '1' : '0';
+        body += ' ' + std::to_string(s.strRel.size()) + ' ' + s.strRel + '\n';
     }
+    const std::string text = kJournalMagic2 + cnu_Digest(body) + "\n" + body;
     const std::string side = cnu_JournalSide(journal);
     FILE* f = std::fopen(side.c_str(), "wb");
     bool bOk = f != nullptr;
@@ -274,22 +334,22 @@ bool cnu_WriteJournal(const std::string& journal, char cState, const std::vector
     return bOk;
 }
 
-// The journal's state and entries; false when it cannot be read or is not one.
-bool cnu_ReadJournal(const std::string& journal, const std::string& folder, char* pcState,
-                     std::vector<Staged>* pStaged)
+enum JournalRead {
+    eJNL_NONE,         // no journal: nothing is half-done
+    eJNL_UNREADABLE,   // there, but it cannot be opened or read whole now
+    eJNL_DAMAGED,      // read whole, and it is no journal of ours
+    eJNL_OK,
+};
+
+// Parses a journal's state and entries after its magic line; false when
+// anything is off (a path included that a pack could not have named).
+bool cnu_ParseJournal(const std::string& text, size_t p, const std::string& folder, const std::string& token,
+                      char* pcState, std::vector<Staged>* pStaged)
 {
-    StdFile f(std::fopen(journal.c_str(), "rb"));
-    if (f.f == nullptr) return false;
-    std::string text;
-    char buf[4096];
-    for (size_t n; (n = std::fread(buf, 1, sizeof(buf), f.f)) > 0; ) text.append(buf, n);
-    const size_t nMagic = sizeof(kJournalMagic) - 1;
-    if (text.compare(0, nMagic, kJournalMagic) != 0 || text.size() < nMagic + 2 || text[nMagic + 1] != '\n')
-        return false;
-    *pcState = text[nMagic];
-    size_t p = nMagic + 2;
+    if (text.size() - p < 2 || (text[p] != 'C' && text[p] != 'U') || text[p + 1] != '\n') return false;
+    *pcState = text[p];
+    p += 2;
     while (p < text.size()) {
-        // "<had an old file> <length> <path below the folder>\n"
         if (text.size() - p < 4 || (text[p] != '0' && text[p] != '1') || text[p + 1] != ' ') return false;
         const bool bHadOld = text[p] == '1';
         p += 2;
@@ -299,12 +359,42 @@ bool cnu_ReadJournal(const std::string& journal, const std::string& folder, char
         if (p >= text.size() || text[p] != ' ' || nLen == 0 || nLen >= CNU_PATH_CONTENTS ||
             text.size() - p - 1 < nLen + 1 || text[p + 1 + nLen] != '\n')
             return false;
-        Staged s = cnu_Stage(folder, text.substr(p + 1, nLen), pStaged->size());
+        const std::string rel = text.substr(p + 1, nLen);
+        if (!cnu_IsUsablePath(folder, rel, token, pStaged->size())) {
+            std::string msg = "THREADM_UnpackContents::err::journal names a path it may not[" + rel + "]\n";
+            LOG_Write(msg.c_str());
+            return false;
+        }
+        Staged s = cnu_Stage(folder, token, rel, pStaged->size());
         s.bHadOld = bHadOld;
         pStaged->push_back(s);
         p += 1 + nLen + 1;
     }
     return true;
+}
+
+JournalRead cnu_ReadJournal(const std::string& journal, const std::string& folder, const std::string& token,
+                            char* pcState, std::vector<Staged>* pStaged)
+{
+    StdFile f(std::fopen(journal.c_str(), "rb"));
+    // Another program holding it, no handle to spare: it is read next time.
+    if (f.f == nullptr) return CNTUNPACK_Exists(journal) ? eJNL_UNREADABLE : eJNL_NONE;
+    std::string text;
+    char buf[4096];
+    for (size_t n; (n = std::fread(buf, 1, sizeof(buf), f.f)) > 0; ) {
+        text.append(buf, n);
+        if (static_cast<long>(text.size()) > kJournalMax) return eJNL_DAMAGED;
+    }
+    if (std::ferror(f.f)) return eJNL_UNREADABLE;
+    const size_t nMagic = sizeof(kJournalMagic2) - 1;
+    if (text.compare(0, nMagic, kJournalMagic1) == 0) {
+        // The first release's journal: its work names are the shared ones.
+        return cnu_ParseJournal(text, nMagic, folder, "", pcState, pStaged) ? eJNL_OK : eJNL_DAMAGED;
+    }
+    if (text.compare(0, nMagic, kJournalMagic2) != 0 || text.size() < nMagic + 33 || text[nMagic + 32] != '\n' ||
+        text.compare(nMagic, 32, cnu_Digest(text.substr(nMagic + 33))) != 0)
+        return eJNL_DAMAGED;
+    return cnu_ParseJournal(text, nMagic + 33, folder, token, pcState, pStaged) ? eJNL_OK : eJNL_DAMAGED;
 }
 
 // Removes the work files of every entry (temporaries, backups, the
@@ -346,19 +436,44 @@ bool cnu_Undo(const std::vector<Staged>& staged)
     return bOk;
 }
 
+// A journal found damaged is never acted on, and never simply deleted
+// either (it may be all that tells which backup was which): it is kept
+// aside under a name of its own, and the content's folder counts as
+// settled. False when it cannot be moved aside.
+bool cnu_SetAside(const std::string& journal)
+{
+    const std::string base = journal.substr(0, journal.size() - (sizeof(kJournalTail) - 1)) + ".bad";
+    for (int k = 0; k < 100; k++) {
+        const std::string aside = k == 0 ? base : base + std::to_string(k);
+        if (CNTUNPACK_Exists(aside)) continue;
+        if (!CNTUNPACK_Replace(journal, aside)) break;
+        std::string msg = "THREADM_UnpackContents::err::damaged journal kept aside, not acted on[" + aside + "]\n";
+        LOG_Write(msg.c_str());
+        return true;
+    }
+    LOG_Write("THREADM_UnpackContents::err::damaged journal cannot be moved aside\n");
+    return false;
+}
+
 // Ends what a journal says was under way: a clean-up finished, a swap
-// undone. 1 when the folder is settled (or was); 0 when a file could not be
-// brought back: the journal stays for the next try.
-int cnu_Settle(const std::string& journal, const std::string& folder)
+// undone. 1 when the folder is settled (or was); 0 when the journal cannot
+// be read now or a file could not be brought back: the journal stays for
+// the next try, and nothing of the content may be used meanwhile.
+int cnu_Settle(const std::string& journal, const std::string& folder, const std::string& token)
 {
     CNTUNPACK_Remove(cnu_JournalSide(journal));
-    if (!CNTUNPACK_Exists(journal)) return 1;
     char cState = 0;
     std::vector<Staged> staged;
-    if (!cnu_ReadJournal(journal, folder, &cState, &staged)) {
-        // Only ever written whole: this is no journal of ours.
-        LOG_Write("THREADM_UnpackContents::err::damaged journal removed\n");
-        return CNTUNPACK_Remove(journal);
+    switch (cnu_ReadJournal(journal, folder, token, &cState, &staged)) {
+    case eJNL_NONE:
+        return 1;
+    case eJNL_UNREADABLE:
+        LOG_Write("THREADM_UnpackContents::err::the journal cannot be read now: kept for the next try\n");
+        return 0;
+    case eJNL_DAMAGED:
+        return cnu_SetAside(journal) ? 1 : 0;
+    case eJNL_OK:
+        break;
     }
     LOG_Write(cState == 'U' ? "THREADM_UnpackContents::a swap left half-done is undone\n"
                             : "THREADM_UnpackContents::work files left behind are removed\n");
@@ -369,9 +484,9 @@ int cnu_Settle(const std::string& journal, const std::string& folder)
     return 1;
 }
 
-// The contents whose pack is being unpacked in this process: their journal
-// belongs to that unpack, and a start of the same content meanwhile must not
-// settle it.
+// The contents whose files are being changed in this process (unpacked, or
+// settled): their journal belongs to that work, and no other may act on it
+// meanwhile.
 std::mutex g_busyLock;
 std::set<std::string> g_busy;
 
@@ -397,6 +512,28 @@ private:
     bool m_bOwner = false;
 };
 
+// Settles every other content's journal in the folder before a swap: two
+// contents may install one file (a ROM two games share), and a swap of one
+// over a half-done swap of the other would be undone under it later. A
+// content whose files are being changed now is left to that work.
+void cnu_SettleOthers(const std::string& folder, const std::string& journal)
+{
+    std::vector<std::string> names;
+    CNTUNPACK_ListFiles(folder, kJournalHead, kJournalTail, &names);
+    for (const std::string& name : names) {
+        const std::string other = folder + name;
+        if (other == journal) continue;
+        const std::string token =
+            name.substr(sizeof(kJournalHead) - 1, name.size() - (sizeof(kJournalHead) - 1) - (sizeof(kJournalTail) - 1));
+        if (token.empty() || token.find(',') != std::string::npos) continue;
+        BusyClaim claim(other);
+        if (claim.Owner() && !cnu_Settle(other, folder, token)) {
+            std::string msg = "THREADM_UnpackContents::err::another content's swap is not settled[" + name + "]\n";
+            LOG_Write(msg.c_str());
+        }
+    }
+}
+
 // Puts every staged file in place, or none: a move that fails (a target
 // open in another program, a full disk) undoes those already made. The
 // journal says "undo" from before the first move to after the last, so a
@@ -410,9 +547,23 @@ bool cnu_Commit(std::vector<Staged>& staged, const std::string& journal)
         // A second entry for the same file finds the first one's file there.
         s.bHadOld = CNTUNPACK_Exists(s.strTarget) != 0;
         for (size_t j = 0; j < i && !s.bHadOld; j++) s.bHadOld = staged[j].strTarget == s.strTarget;
-        if (!CNTUNPACK_Remove(s.strBackup)) bOk = false;
+        // A backup already there is the only copy of a file that a swap
+        // left unsettled: never removed to make room; the swap waits.
+        if (CNTUNPACK_Exists(s.strBackup)) {
+            std::string msg = "THREADM_UnpackContents::err::a backup of an unsettled swap is in the way[" + s.strBackup + "]\n";
+            LOG_Write(msg.c_str());
+            bOk = false;
+        }
     }
-    if (!bOk || !cnu_WriteJournal(journal, 'U', staged)) {
+    if (!bOk) {
+        // Only the temporaries of this swap are ours to remove.
+        for (const Staged& s : staged) {
+            CNTUNPACK_Remove(s.strTemp);
+        }
+        CNTUNPACK_Remove(journal);
+        return false;
+    }
+    if (!cnu_WriteJournal(journal, 'U', staged)) {
         if (cnu_Clean(staged)) CNTUNPACK_Remove(journal);
         return false;
     }
@@ -473,7 +624,9 @@ bool cnu_IsSameName(const std::string& a, const std::string& b)
 // over it, so that a failure leaves the old file rather than a cut one.
 int cnu_WriteReplace(const uint8_t* pData, int32_t nSize, const std::string& path, size_t nEntry)
 {
-    std::string temp = cnu_SideName(path, nEntry, "new");
+    // The client's own work names: "ver." is no content's token (those
+    // hold no ".").
+    std::string temp = cnu_SideName(path, "ver.", nEntry, "new");
     if (!cnu_WriteBuffer(pData, nSize, temp)) return 0;
     if (CNTUNPACK_Replace(temp, path)) return 1;
     CNTUNPACK_Remove(temp);
@@ -482,14 +635,75 @@ int cnu_WriteReplace(const uint8_t* pData, int32_t nSize, const std::string& pat
 
 }  // namespace
 
+namespace {
+
+// A name component (nLen bytes) that is one of our work names, or could be
+// the short (8.3) alias of one. Windows keeps the first six characters of
+// a name in its alias ("~TIV_0~1.OLD" for "~tiv,0.old"), or, once a folder
+// holds many names alike, the first two and a hash ("~T3A5F~1.OLD"); Wine
+// keeps the first four, its "~" turned into "_" ("_TIV~WVY.OLD"). Either
+// way the alias begins "~t" or "_t" and holds a "~" within its
+// eight-character base.
+bool cnu_IsWorkPart(const char* pPart, size_t nLen)
+{
+    const size_t nPrefix = std::strlen(CNTUNPACK_WORK_PREFIX);
+    size_t k = 0;
+    while (k < nLen && k < nPrefix && SJIS_FoldLetter(pPart[k]) == SJIS_FoldLetter(CNTUNPACK_WORK_PREFIX[k])) k++;
+    if (k == nPrefix) return true;
+    if (nLen < 3 || (pPart[0] != CNTUNPACK_WORK_PREFIX[0] && pPart[0] != '_') ||
+        SJIS_FoldLetter(pPart[1]) != CNTUNPACK_WORK_PREFIX[1])
+        return false;
+    for (size_t i = 2; i < nLen && i < 8 && pPart[i] != '.'; i++) {
+        if (pPart[i] == '~') return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+int CNTUNPACK_IsWorkName(const char* pRelPath)
+{
+    if (pRelPath == nullptr) return 0;
+    const char* pPart = pRelPath;
+    for (const char* p = pRelPath;; p = SJIS_Next(p)) {
+        if (*p == '\\' || *p == '/' || *p == '\0') {
+            if (cnu_IsWorkPart(pPart, static_cast<size_t>(p - pPart))) return 1;
+            if (*p == '\0') break;
+            pPart = p + 1;
+        }
+    }
+    // The first download temporary keeps the name it always had (an 8.3
+    // name already: it has no other alias).
+    const char* pFirst = CNTUNPACK_DOWNLOAD_TEMP;
+    const char* q = pRelPath;
+    while (*pFirst != '\0' && SJIS_FoldLetter(*q) == SJIS_FoldLetter(*pFirst)) {
+        q++;
+        pFirst++;
+    }
+    return *pFirst == '\0' && *q == '\0';
+}
+
+int CNTUNPACK_DownloadTempName(char* pDst, int nSize, int nSlot)
+{
+    if (pDst == nullptr || nSize <= 0) return 0;
+    const int n = nSlot == 0 ? std::snprintf(pDst, static_cast<size_t>(nSize), "%s", CNTUNPACK_DOWNLOAD_TEMP)
+                             : std::snprintf(pDst, static_cast<size_t>(nSize), "%stempfile,%d.bin", CNTUNPACK_WORK_PREFIX ",", nSlot);
+    return n > 0 && n < nSize ? 1 : 0;
+}
+
 int THREADM_SettleContents(const char* pKeyName, const char* pFolder)
 {
     if (pKeyName == nullptr || pFolder == nullptr) return 0;
-    const std::string journal = cnu_JournalPath(pFolder, pKeyName);
+    const std::string token = cnu_KeyToken(pKeyName);
+    const std::string journal = cnu_JournalPath(pFolder, token);
     BusyClaim claim(journal);
-    // An unpack of this content runs now: it settles its own journal.
-    if (!claim.Owner()) return 1;
-    return cnu_Settle(journal, pFolder);
+    // The content's files are being changed now (an unpack of it, or a
+    // settle from another thread): they must not be read mid-swap.
+    if (!claim.Owner()) {
+        LOG_Write("THREADM_SettleContents::err::the content's files are being changed now\n");
+        return 0;
+    }
+    return cnu_Settle(journal, pFolder, token);
 }
 
 int THREADM_UnpackContents(const char* pKeyName, const char* pFolder, const char* pTempPath, int bOldPack,
@@ -499,13 +713,21 @@ int THREADM_UnpackContents(const char* pKeyName, const char* pFolder, const char
     if (pKeyName == nullptr || pFolder == nullptr || pTempPath == nullptr) return 0;
     // What an earlier unpack of this content left half-done is settled
     // first: its backups must not pass for files of the folder.
-    const std::string journal = cnu_JournalPath(pFolder, pKeyName);
+    const std::string token = cnu_KeyToken(pKeyName);
+    const std::string journal = cnu_JournalPath(pFolder, token);
     BusyClaim claim(journal);
     if (!claim.Owner()) {
         LOG_Write("THREADM_UnpackContents::err::this content is being unpacked already\n");
         return 0;
     }
-    if (!cnu_Settle(journal, pFolder)) return 0;
+    cnu_SettleOthers(pFolder, journal);
+    // A journal that stays (it cannot be read now, a file could not be
+    // brought back, a work file could not be removed) is still needed: a
+    // new swap would write over it.
+    if (!cnu_Settle(journal, pFolder, token) || CNTUNPACK_Exists(journal)) {
+        LOG_Write("THREADM_UnpackContents::err::an earlier unpack of this content is not settled\n");
+        return 0;
+    }
     StdFile in(std::fopen(pTempPath, "rb"));
     if (in.f == nullptr) return 0;
 
@@ -571,7 +793,7 @@ int THREADM_UnpackContents(const char* pKeyName, const char* pFolder, const char
     const std::string folder = pFolder;
     for (size_t i = 0; i < names.size(); i++) {
         const std::string& name = names[i].strName;
-        if (!CMNFILE_IsSafeRelPath(name.c_str()) || folder.size() + name.size() + 4 >= CNU_PATH_CONTENTS) {
+        if (!cnu_IsUsablePath(folder, name, token, i)) {
             std::string msg = "THREADM_UnpackContents::err::name refused[" + name + "]\n";
             LOG_Write(msg.c_str());
             return 0;
@@ -587,7 +809,7 @@ int THREADM_UnpackContents(const char* pKeyName, const char* pFolder, const char
             else if (e.cFileType == eCPD_FTYPE_SBN) rel = cnu_WithExt(name, ".sbn");
             else rel = "tmp";
         }
-        staged.push_back(cnu_Stage(folder, rel, i));
+        staged.push_back(cnu_Stage(folder, token, rel, i));
     }
     // A file where a folder stands or must stand (on disk, or for another
     // file of the pack) could only be put in by moving that folder aside:
@@ -733,7 +955,7 @@ int THREADM_UnpackVersionPackEx(const void* pBuf, int nHdrVersion, const char* p
         const std::string& name = names[i].strName;
         // An entry the reader leaves out is never written, so only its name's
         // safety counts, not whether its path would fit.
-        bool bInside = CMNFILE_IsSafeRelPath(name.c_str());
+        bool bInside = CMNFILE_IsSafeRelPath(name.c_str()) && !CNTUNPACK_IsWorkName(name.c_str());
         skipped[i] = bInside && pHooks != nullptr && pHooks->pfnSkip != nullptr &&
                      pHooks->pfnSkip(pHooks->pCtx, name.c_str());
         size_t nExtra = pHooks != nullptr && pHooks->nTempExtra > 0 ? static_cast<size_t>(pHooks->nTempExtra) : 0;

@@ -25,12 +25,16 @@
 // and the content's record untouched. Only when every file is written are
 // they moved over the installed ones (the old ones wait aside as
 // "~tiv,<entry>.old" until all are in; a move that fails brings them back),
-// and only then is the record changed. Every work name holds a ",", which
-// no name in a pack can: no file of a pack is ever taken for one. A journal
-// in the folder ("~tiv,<content id>.jnl") knows the work files and whether
-// the moves had begun: a crash on the way is settled (the moves undone, the
-// work files removed) when the content is next unpacked or started
-// (THREADM_SettleContents).
+// and only then is the record changed. Every work name begins with
+// "~tiv," and names its content ("~tiv,<content id>,<entry>.new"), so two
+// contents with files in one folder never share one; a pack with a name
+// that begins with the prefix, or could be the short alias of a work name,
+// is refused (CNTUNPACK_IsWorkName), so no file of a pack is ever taken for
+// one. A journal in the folder ("~tiv,<content id>.jnl") knows the work
+// files and whether the moves had begun: a crash on the way is settled (the
+// moves undone, the work files removed) when the content is next unpacked
+// or started (THREADM_SettleContents), or before another content's swap in
+// the folder.
 //   - a game executable (LZSS, type 11) is decoded and encoded again into
 //     "<name>.sbn" through work files beside it;
 //   - music data (LZSS, type 12) is kept as the stream in "<name>.smd";
@@ -80,10 +84,30 @@ struct CntUnpackHooks {
 // Settles what an unpack of the content left half-done in the folder (a
 // crash, a power loss): the moves undone, so that the files match the
 // content's record again, and the work files removed. Called before a
-// content's files are used; an unpack of it running now is left alone.
-// 1 when the folder is settled (or was); 0 when an old file could not be
-// brought back (the next call tries again).
+// content's files are used. 1 when the folder is settled (or was); 0 when
+// the content's files are not to be used now: its journal cannot be read
+// at the moment (kept, the next call tries again), an old file could not be
+// brought back, or an unpack of it is moving its files right now. A
+// journal that is read whole but is damaged, or names a path no pack could
+// have, is never acted on: it is kept aside ("~tiv,<content id>.bad").
 int THREADM_SettleContents(const char* pKeyName, const char* pFolder);
+
+// Every name the unpackers and the downloads give their own files begins
+// with this.
+#define CNTUNPACK_WORK_PREFIX "~tiv"
+// The first download temporary in the member's folder; the others are
+// "~tiv,tempfile,<k>.bin".
+#define CNTUNPACK_DOWNLOAD_TEMP "tempfile.bin"
+
+// 1 when a path below a folder names one of our own files: a component
+// that begins with the work prefix (in any case) or could be the short
+// alias of such a name, or the first download temporary. Both pack readers
+// refuse such a name.
+int CNTUNPACK_IsWorkName(const char* pRelPath);
+
+// The name of download slot nSlot's temporary file (no folder): 1, or 0
+// when it does not fit.
+int CNTUNPACK_DownloadTempName(char* pDst, int nSize, int nSlot);
 
 // THREADM_UnpackVersionPack with hooks; *pnFailed (may be null) = entries
 // refused or not written. A name is refused when its path (with the

@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <string>
+#include <vector>
 
 // Creates every missing folder of the path (the part after its last
 // separator, "\\" or "/", is a file name), outermost first, logging
@@ -23,4 +24,8 @@ int  CNTUNPACK_SyncFile(std::FILE* f);
 // Moves a file over another in one step (the target, when there is one, is
 // replaced): 0 when the move failed and both files are as they were.
 int  CNTUNPACK_Replace(const std::string& from, const std::string& to);
+// The names (no folder) of the plain files in the folder whose name begins
+// with pHead and ends with pTail, exactly as written (the long names only).
+void CNTUNPACK_ListFiles(const std::string& folder, const char* pHead, const char* pTail,
+                         std::vector<std::string>* pNames);
 void CNTUNPACK_DebugOut(const char* pText);

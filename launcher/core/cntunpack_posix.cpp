@@ -1,11 +1,14 @@
 // The host side of the content-pack readers off Windows (the native build
 // and its tests): "/" is the only separator the system knows.
+#include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <string>
+#include <vector>
 
 #include "cntunpack_host.h"
 #include "log.h"
@@ -54,6 +57,23 @@ int CNTUNPACK_SyncFile(std::FILE* f)
 int CNTUNPACK_Replace(const std::string& from, const std::string& to)
 {
     return std::rename(from.c_str(), to.c_str()) == 0;
+}
+
+void CNTUNPACK_ListFiles(const std::string& folder, const char* pHead, const char* pTail,
+                         std::vector<std::string>* pNames)
+{
+    DIR* dir = opendir(folder.c_str());
+    if (dir == nullptr) return;
+    const size_t nHead = std::strlen(pHead), nTail = std::strlen(pTail);
+    for (const dirent* e; (e = readdir(dir)) != nullptr; ) {
+        const std::string name = e->d_name;
+        if (name.size() < nHead + nTail || name.compare(0, nHead, pHead) != 0 ||
+            name.compare(name.size() - nTail, nTail, pTail) != 0)
+            continue;
+        struct stat st;
+        if (stat((folder + name).c_str(), &st) == 0 && S_ISREG(st.st_mode)) pNames->push_back(name);
+    }
+    closedir(dir);
 }
 
 void CNTUNPACK_DebugOut(const char* pText)

@@ -2,6 +2,7 @@
 
 #include <io.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -93,6 +94,25 @@ int CNTUNPACK_Replace(const std::string& from, const std::string& to)
     // A target that another program keeps open without sharing deletion (a
     // manual in a reader) refuses the move and stays as it is.
     return CMNFILE_Replace(from.c_str(), to.c_str(), 1);
+}
+
+void CNTUNPACK_ListFiles(const std::string& folder, const char* pHead, const char* pTail,
+                         std::vector<std::string>* pNames)
+{
+    WIN32_FIND_DATAA fd;
+    HANDLE h = FindFirstFileA((folder + pHead + "*" + pTail).c_str(), &fd);
+    if (h == INVALID_HANDLE_VALUE) return;
+    const size_t nHead = std::strlen(pHead), nTail = std::strlen(pTail);
+    do {
+        // The pattern also matches short names: only the long name counts.
+        const std::string name = fd.cFileName;
+        if (fd.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) continue;
+        if (name.size() < nHead + nTail || name.compare(0, nHead, pHead) != 0 ||
+            name.compare(name.size() - nTail, nTail, pTail) != 0)
+            continue;
+        pNames->push_back(name);
+    } while (FindNextFileA(h, &fd));
+    FindClose(h);
 }
 
 void CNTUNPACK_DebugOut(const char* pText)

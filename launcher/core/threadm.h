@@ -23,6 +23,8 @@
 // before it knows the folders.
 #pragma once
 
+#include "cntunpack.h"
+
 #include <windows.h>
 
 struct DlItemIf;
@@ -50,9 +52,9 @@ enum {
 #define THREADM_AGENT_ZVQ  "Qv7tNw2e"
 // The temporary file of a pack download, in the member's folder. A run
 // started while an older one, left behind by a stop, still ends keeps its own
-// ("tempfile,<k>.bin": a "," ends every name in a pack, so none can be
-// one): no run writes or deletes another's.
-#define THREADM_TEMPFILE   "tempfile.bin"
+// ("~tiv,tempfile,<k>.bin", CNTUNPACK_DownloadTempName): no run writes or
+// deletes another's, and no pack may name any of them.
+#define THREADM_TEMPFILE   CNTUNPACK_DOWNLOAD_TEMP
 // A POST reply is cut at this size; its buffer has one more byte, always 0.
 #define THREADM_RECV_MAX   1000000
 // The client-version pack is held whole in memory: refuse announced sizes

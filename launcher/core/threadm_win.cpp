@@ -176,7 +176,8 @@ void FreeBlock(PostBlock* b)
 // the file a newer run is filling. A slot is taken when the run starts and
 // given back when its block is freed, after the worker has removed its file:
 // slot 0, the only one in use unless a run was left behind, is
-// "tempfile.bin"; slot k is "tempfile,<k>.bin" (no pack can name it). A
+// "tempfile.bin"; slot k is "~tiv,tempfile,<k>.bin". No pack can name any
+// of them (CNTUNPACK_IsWorkName). A
 // process ended while a run was left behind leaves at most that many files,
 // reused by the next runs.
 const int kTempSlots = 32;
@@ -202,8 +203,9 @@ void GiveBackTempSlot(int k)
 
 void TempName(char* pDst, size_t nSize, const char* pFolder, int nSlot)
 {
-    if (nSlot == 0) std::snprintf(pDst, nSize, "%s%s", pFolder, THREADM_TEMPFILE);
-    else std::snprintf(pDst, nSize, "%stempfile,%d.bin", pFolder, nSlot);
+    char strName[64];
+    if (!CNTUNPACK_DownloadTempName(strName, sizeof(strName), nSlot)) strName[0] = '\0';
+    std::snprintf(pDst, nSize, "%s%s", pFolder, strName);
 }
 
 void FreeBlock(DownloadBlock* b)

@@ -54,12 +54,12 @@ const FvIf* VERLIST_Find(LIST* pList, const char* pName);
 
 // The updater's own file: a name that contains "pullagent.exe" in any case
 // (Windows file names know no case, so "PullAgent.exe" is the running
-// program too). The planner, the pack writer and the launcher's comparison
-// all ask here.
-inline bool VERLIST_IsUpdaterEntry(const char* pName)
-{
-    return SJIS_FindNoCase(pName, "pullagent.exe") != nullptr;
-}
+// program too), or whose last part could be its short (8.3) alias, which
+// names the same file: Windows keeps the first two to six characters and
+// the extension ("PULLAG~1.EXE", "PU3A5F~1.EXE"), Wine the first four
+// ("PULL~ABC.EXE"). The planner, the pack writer and the launcher's
+// comparison all ask here.
+bool VERLIST_IsUpdaterEntry(const char* pName);
 
 // One line of version.txt that the installation does not match.
 struct VerOffer {

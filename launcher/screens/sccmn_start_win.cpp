@@ -94,12 +94,18 @@ int ChooseSlot(int* pn, int nKind, int nFlag)
 
 // Before a content's files are read for a start, a pack of it left
 // half-way in (a crash, a power loss) is settled: undone, so that the files
-// match the record again, or its work files removed.
-void SettleContent(int n)
+// match the record again, or its work files removed. A content whose settle
+// cannot finish now (its journal cannot be read, an old file cannot be
+// brought back, an unpack is moving its files) is not started on a
+// half-swapped folder: the member is told, as for any content that cannot
+// be started, and the journal waits for the next try. false then.
+bool SettleContent(int n)
 {
     const char* pId = SCCMN_IsIndexValid(n) ? CONTENTSLIST_GetContentsId(n) : nullptr;
-    if (pId != nullptr && !THREADM_SettleContents(pId, CONTENTSLIST_GetUserPath()))
-        LOG_Write("SettleContent::err::a pack left half-way in could not be undone\n");
+    if (pId == nullptr || THREADM_SettleContents(pId, CONTENTSLIST_GetUserPath())) return true;
+    LOG_Write("SettleContent::err::a pack left half-way in could not be undone\n");
+    SCCMN_Report(SCCMN_GetMainWnd(), kZvq045, kReportCaption, MB_OK | MB_ICONSTOP, 0);
+    return false;
 }
 
 int Expand(const char* pPacked, const char* pOut)
@@ -134,7 +140,7 @@ bool FolderOf(char* pDst, int nSize, const char* pPath)
 // Opens a stored document of the content with the shell; 0 without a path.
 int OpenDocument(int n, int nKind)
 {
-    SettleContent(n);
+    if (!SettleContent(n)) return 0;
     int nSlot = ChooseSlot(&n, nKind, 0);
     if (!SCCMN_IsIndexValid(n)) return 0;
     const char* pName = CONTENTSLIST_GetPath(n, nKind, nSlot);
@@ -162,7 +168,7 @@ int QueuePack(const char* pServerPath, int nKind, int nReserve)
 // starts the player on it with the content's screenshot.
 int StartPlayer(int n)
 {
-    SettleContent(n);
+    if (!SettleContent(n)) return 0;
     int nSlot = ChooseSlot(&n, kKindVelqa, 1);
     if (!SCCMN_IsIndexValid(n)) return 0;
     const char* pName = CONTENTSLIST_GetPath(n, kKindVelqa, nSlot);
@@ -230,7 +236,7 @@ int HANTIV_StartContents(int nIndex)
     if (scope.Refused() || !SCCMN_IsIndexValid(nIndex)) return 0;
     // The music-player start mode only ever starts the player.
     if (nMode == eGD_STARTMODE_SALEKZDP) return 0;
-    SettleContent(nIndex);
+    if (!SettleContent(nIndex)) return 0;
     int nSlot = ChooseSlot(&nIndex, kKindExe, 0);
     const char* pName = SCCMN_IsIndexValid(nIndex) ? CONTENTSLIST_GetPath(nIndex, kKindExe, nSlot) : nullptr;
     if (pName == nullptr || pName[0] == '\0') {

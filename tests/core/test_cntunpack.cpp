@@ -3,28 +3,32 @@
 // its header, names or entries say is refused before anything is written.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
 #if defined(__linux__) && defined(__x86_64__)
 #include <signal.h>
 #include <sys/ptrace.h>
+#include <sys/resource.h>
 #include <sys/syscall.h>
 #include <sys/user.h>
 #include <sys/wait.h>
 #include <unistd.h>
-#define TIV_CAN_KILL_AT_RENAME 1
+#define TIV_CAN_KILL_AT_CHANGE 1
 #endif
 
 #include "catalogue_fixture.h"
 #include "cntpack.h"
 #include "cntunpack.h"
 #include "contentslist.h"
+#include "md5.h"
 #include "slide.h"
 #include "testdir.h"
 
@@ -188,34 +192,85 @@ std::string Packed(const std::vector<CpdFile>& files, const char* pMagic = CPD_S
     return std::string(pack.begin(), pack.end());
 }
 
-int Unpack(const TestDir& d, const std::string& member, const std::string& pack)
+int Unpack(const TestDir& d, const std::string& member, const std::string& pack, const char* pKey = "C0001")
 {
     const std::string temp = d.file("tempfile.bin");
     WriteAll(temp, pack);
-    return THREADM_UnpackContents("C0001", member.c_str(), temp.c_str(), 0, 0);
+    return THREADM_UnpackContents(pKey, member.c_str(), temp.c_str(), 0, 0);
 }
 
-// Names a pack may hold that look like the unpacker's work files: each is
-// installed as the pack says, and an installed one outlives an update that
-// has a game executable (whose stream goes through work files).
-TEST(UnpackWorkNames, NoNameOfAPackIsTakenForAWorkFile)
+// The unpacker's work files, its journals and every download's temporary
+// begin with one reserved prefix; a name in a pack that begins with it, or
+// could be the short (8.3) alias of such a name, or is the first download
+// temporary, in any case and in any folder, refuses the pack whole: no file
+// of a pack can ever be taken for one of ours, or move over one mid-swap.
+// Look-alikes that are neither install as the pack says, and outlive an
+// update that goes through the executable's work files.
+TEST(UnpackWorkNames, APackNamingAWorkFileOrItsAliasIsRefusedWhole)
 {
     TestDir d;
     const std::string member = d.path() + "member/";
-    OneContent();
-    const std::vector<CpdFile> v1 = {
-        { "~tiv1.new", "", 3, eCPD_FCT_NONE, B("n1") },
-        { "~tiv0.old", "", 3, eCPD_FCT_NONE, B("o0") },
-        { "game.exe", "", eCPD_FTYPE_SBN, eCPD_FCT_SLIDE, B("exe one") },
-        { "~tiv0.new", "", 3, eCPD_FCT_NONE, B("n0") },
-        { "tmp", "", 3, eCPD_FCT_NONE, B("mine") },
-        { "tmp2", "", 3, eCPD_FCT_NONE, B("mine too") },
+    const char* const refused[] = {
+        "~tiv1.new", "~TIV0.old", "sub/~tiv0.new", "~Tiv", "~tivdata/x.txt",
+        "~TIV_0~1.OLD",     // Windows' alias of "~tiv,0.old"
+        "~T3A5F~1.OLD",     // its alias once a folder holds many names alike
+        "_TIV~WVY.NEW",     // Wine's alias
+        "tempfile.bin", "TempFile.BIN",
     };
+    for (const char* pName : refused) {
+        SCOPED_TRACE(pName);
+        EXPECT_EQ(CNTUNPACK_IsWorkName(pName), 1);
+        OneContent();
+        EXPECT_EQ(Unpack(d, member, Packed({ { "a.txt", "", 3, eCPD_FCT_NONE, B("a") },
+                                             { pName, "", 3, eCPD_FCT_NONE, B("mine") } })), 0);
+        EXPECT_FALSE(fs::exists(member + "a.txt"));
+        // The client-version pack passes over the name alone.
+        const std::string app = d.path() + "app/";
+        std::vector<uint8_t> ver;
+        ASSERT_EQ(CPD_Build(CPD_STR_PACKHEADER_ID5, 1, { { "ok.txt", "", 3, eCPD_FCT_NONE, B("ok") },
+                                                         { pName, "", 3, eCPD_FCT_NONE, B("mine") } }, ver), 1);
+        int nFailed = 0;
+        EXPECT_EQ(THREADM_UnpackVersionPackEx(ver.data(), 2, app.c_str(), static_cast<int>(ver.size()),
+                                              CPD_GetInt32(ver.data() + 12), nullptr, &nFailed), 1);
+        EXPECT_EQ(nFailed, 1);
+        EXPECT_EQ(Files(app), (std::map<std::string, std::string>{ { "ok.txt", "ok" } }));
+        fs::remove_all(app);
+    }
+    // Every download slot's temporary, whichever slot the pack is read in.
+    for (int k = 0; k < 32; k++) {
+        char name[64];
+        ASSERT_EQ(CNTUNPACK_DownloadTempName(name, sizeof(name), k), 1);
+        EXPECT_EQ(CNTUNPACK_IsWorkName(name), 1) << name;
+        std::string upper = name;
+        for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        EXPECT_EQ(CNTUNPACK_IsWorkName(upper.c_str()), 1) << upper;
+        fs::create_directories(member);
+        const std::string own = member + name;
+        WriteAll(own, Packed({ { "a.txt", "", 3, eCPD_FCT_NONE, B("a") },
+                               { "TempFile.BIN", "", 3, eCPD_FCT_NONE, B("mine") } }));
+        OneContent();
+        EXPECT_EQ(THREADM_UnpackContents("C0001", member.c_str(), own.c_str(), 0, 0), 0) << name;
+        EXPECT_FALSE(fs::exists(member + "a.txt")) << name;
+        fs::remove(own);
+    }
+
+    const std::vector<CpdFile> v1 = {
+        { "tiv1.new", "", 3, eCPD_FCT_NONE, B("n1") },
+        { "x~tiv0.old", "", 3, eCPD_FCT_NONE, B("o0") },
+        { "game.exe", "", eCPD_FTYPE_SBN, eCPD_FCT_SLIDE, B("exe one") },
+        { "~tab.txt", "", 3, eCPD_FCT_NONE, B("t") },
+        { "_tab.txt", "", 3, eCPD_FCT_NONE, B("u") },
+        { "tmp", "", 3, eCPD_FCT_NONE, B("mine") },
+        { "sub/GAME~1.DAT", "", 3, eCPD_FCT_NONE, B("short") },
+        { "tempfile.bin.txt", "", 3, eCPD_FCT_NONE, B("not the temporary") },
+    };
+    OneContent();
     ASSERT_EQ(Unpack(d, member, Packed(v1)), 1);
     auto files = Files(member);
     files.erase("game.sbn");
     const std::map<std::string, std::string> want = {
-        { "~tiv1.new", "n1" }, { "~tiv0.old", "o0" }, { "~tiv0.new", "n0" }, { "tmp", "mine" }, { "tmp2", "mine too" },
+        { "tiv1.new", "n1" }, { "x~tiv0.old", "o0" }, { "~tab.txt", "t" }, { "_tab.txt", "u" }, { "tmp", "mine" },
+        { "sub/GAME~1.DAT", "short" }, { "tempfile.bin.txt", "not the temporary" },
     };
     EXPECT_EQ(files, want);
     OneContent();
@@ -223,28 +278,6 @@ TEST(UnpackWorkNames, NoNameOfAPackIsTakenForAWorkFile)
     files = Files(member);
     files.erase("game.sbn");
     EXPECT_EQ(files, want);
-    ResetCatalogue();
-}
-
-// The download's temporary lies in the member's folder and is deleted once
-// the pack is in: a pack that names it (in any case) would lose that file
-// at once, so it is refused whole; from elsewhere the same pack installs.
-TEST(UnpackWorkNames, APackThatNamesItsOwnFileIsRefused)
-{
-    TestDir d;
-    const std::string member = d.path() + "member/";
-    fs::create_directories(member);
-    OneContent();
-    const std::string pack = Packed({ { "a.txt", "", 3, eCPD_FCT_NONE, B("a") },
-                                      { "TempFile.BIN", "", 3, eCPD_FCT_NONE, B("mine") } });
-    const std::string own = member + "tempfile.bin";
-    WriteAll(own, pack);
-    EXPECT_EQ(THREADM_UnpackContents("C0001", member.c_str(), own.c_str(), 0, 0), 0);
-    EXPECT_EQ(ReadAll(own), pack);
-    EXPECT_FALSE(fs::exists(member + "a.txt"));
-    fs::remove(own);
-    ASSERT_EQ(Unpack(d, member, pack), 1);
-    EXPECT_EQ(ReadAll(member + "TempFile.BIN"), "mine");
     ResetCatalogue();
 }
 
@@ -321,11 +354,12 @@ TEST(UnpackVersionFolders, AFolderPathPastWhatWindowsMakesIsRefused)
     }
 }
 
-#ifdef TIV_CAN_KILL_AT_RENAME
+#ifdef TIV_CAN_KILL_AT_CHANGE
 // Runs fn in a child process that is killed at once after its n-th
-// successful rename (the moves of files and of the journal): 1 when it was
-// killed there, 0 when it ended with fewer renames.
-int RunKilledAfterRename(int nKillAfter, const std::function<void()>& fn)
+// successful change of a folder (a rename: the moves of files and of the
+// journal; a delete): 1 when it was killed there, 0 when it ended with
+// fewer changes.
+int RunKilledAfterChange(int nKillAfter, const std::function<void()>& fn)
 {
     const pid_t pid = fork();
     if (pid == 0) {
@@ -337,7 +371,7 @@ int RunKilledAfterRename(int nKillAfter, const std::function<void()>& fn)
     int status = 0;
     waitpid(pid, &status, 0);
     ptrace(PTRACE_SETOPTIONS, pid, nullptr, reinterpret_cast<void*>(PTRACE_O_TRACESYSGOOD | PTRACE_O_EXITKILL));
-    int nRenames = 0;
+    int nChanges = 0;
     bool bInCall = false;
     int nSignal = 0;
     for (;;) {
@@ -352,8 +386,9 @@ int RunKilledAfterRename(int nKillAfter, const std::function<void()>& fn)
             user_regs_struct regs;
             ptrace(PTRACE_GETREGS, pid, nullptr, &regs);
             const long nr = static_cast<long>(regs.orig_rax);
-            const bool bRename = nr == SYS_rename || nr == SYS_renameat || nr == SYS_renameat2;
-            if (bRename && static_cast<long>(regs.rax) == 0 && ++nRenames == nKillAfter) {
+            const bool bChange = nr == SYS_rename || nr == SYS_renameat || nr == SYS_renameat2 ||
+                                 nr == SYS_unlink || nr == SYS_unlinkat;
+            if (bChange && static_cast<long>(regs.rax) == 0 && ++nChanges == nKillAfter) {
                 kill(pid, SIGKILL);
                 waitpid(pid, &status, 0);
                 return 1;
@@ -372,8 +407,8 @@ int RunKilledAfterRename(int nKillAfter, const std::function<void()>& fn)
 // for one point through a process ended half-way.)
 TEST(UnpackCrash, AnUpdateKilledAtAnyMoveIsSettledBeforeTheFolderIsUsed)
 {
-#ifndef TIV_CAN_KILL_AT_RENAME
-    GTEST_SKIP() << "ends a process at its n-th rename through ptrace: x86-64 Linux only";
+#ifndef TIV_CAN_KILL_AT_CHANGE
+    GTEST_SKIP() << "ends a process at its n-th change of a folder through ptrace: x86-64 Linux only";
 #else
     TestDir d;
     const std::string member = d.path() + "member/";
@@ -401,7 +436,7 @@ TEST(UnpackCrash, AnUpdateKilledAtAnyMoveIsSettledBeforeTheFolderIsUsed)
         ASSERT_EQ(Unpack(d, member, v1), 1);
         const std::string temp = d.file("tempfile.bin");
         WriteAll(temp, v2);
-        const bool bKilled = RunKilledAfterRename(k, [&] {
+        const bool bKilled = RunKilledAfterChange(k, [&] {
             THREADM_UnpackContents("C0001", member.c_str(), temp.c_str(), 0, 0);
         }) == 1;
         EXPECT_EQ(THREADM_SettleContents("C0001", member.c_str()), 1);
@@ -421,6 +456,297 @@ TEST(UnpackCrash, AnUpdateKilledAtAnyMoveIsSettledBeforeTheFolderIsUsed)
     EXPECT_EQ(Files(member), newFiles);
     ResetCatalogue();
 #endif
+}
+
+
+// --- two contents, one folder -----------------------------------------------
+
+#ifdef TIV_CAN_KILL_AT_CHANGE
+void TwoContents()
+{
+    ResetCatalogue();
+    g_pContIf = static_cast<ContIf*>(std::calloc(2, sizeof(ContIf)));
+    g_nContCnt = 2;
+    std::strcpy(g_pContIf[0].strContentsId, "A0001");
+    std::strcpy(g_pContIf[1].strContentsId, "B0001");
+}
+
+// The files of a folder split by owner: those of names (one content's) and
+// the rest.
+std::map<std::string, std::string> Only(const std::map<std::string, std::string>& files,
+                                        const std::set<std::string>& names, bool bIn)
+{
+    std::map<std::string, std::string> out;
+    for (const auto& f : files) {
+        if ((names.count(f.first) != 0) == bIn) out.insert(f);
+    }
+    return out;
+}
+
+void CopyFolder(const std::string& from, const std::string& to)
+{
+    fs::remove_all(to);
+    if (fs::exists(from)) fs::copy(from, to, fs::copy_options::recursive);
+}
+#endif
+
+// Two contents with files in one folder (and one subfolder), each updated
+// and cut by a crash at any change of its swap (B first, then A, whose
+// unpack settles what B left), then one of them settled and cut at any
+// change of that, then both settled, in either order: each content ends
+// with exactly its old files or exactly its new ones, and no work file is
+// left. One content's swap or settle never takes another's backup for its
+// own.
+TEST(UnpackCrash, TwoContentsInOneFolderEachEndWholeWhereverTheirSwapsAndSettlesAreCut)
+{
+#ifndef TIV_CAN_KILL_AT_CHANGE
+    GTEST_SKIP() << "ends a process at its n-th change of a folder through ptrace: x86-64 Linux only";
+#else
+    TestDir d;
+    const std::string member = d.path() + "member/";
+    const std::string snapB = d.path() + "afterB/";
+    const std::string snapA = d.path() + "afterA/";
+    auto packA = [](const char* v) {
+        return Packed({ { "a.txt", "", 3, eCPD_FCT_NONE, B(std::string("a ") + v) },
+                        { "sub/a.rom", "", 3, eCPD_FCT_NONE, B(std::string("a rom ") + v) } });
+    };
+    auto packB = [](const char* v) {
+        return Packed({ { "b1.txt", "", 3, eCPD_FCT_NONE, B(std::string("b1 ") + v) },
+                        { "b2.txt", "", 3, eCPD_FCT_NONE, B(std::string("b2 ") + v) },
+                        { "sub/b.txt", "", 3, eCPD_FCT_NONE, B(std::string("b sub ") + v) } });
+    };
+    const std::set<std::string> namesA = { "a.txt", "sub/a.rom" };
+    const std::string updateA = d.file("a.bin"), updateB = d.file("b.bin");
+    WriteAll(updateA, packA("new"));
+    WriteAll(updateB, packB("new"));
+    auto installOld = [&] {
+        fs::remove_all(member);
+        TwoContents();
+        EXPECT_EQ(Unpack(d, member, packA("old"), "A0001"), 1);
+        EXPECT_EQ(Unpack(d, member, packB("old"), "B0001"), 1);
+    };
+    installOld();
+    const auto oldFiles = Files(member);
+    TwoContents();
+    ASSERT_EQ(Unpack(d, member, packA("new"), "A0001"), 1);
+    ASSERT_EQ(Unpack(d, member, packB("new"), "B0001"), 1);
+    const auto newFiles = Files(member);
+    const auto oldA = Only(oldFiles, namesA, true), newA = Only(newFiles, namesA, true);
+    const auto oldB = Only(oldFiles, namesA, false), newB = Only(newFiles, namesA, false);
+    ASSERT_EQ(oldB.size(), 3u);
+
+    auto unpack = [&](const char* pKey, const std::string& pack) {
+        return [&, pKey] { THREADM_UnpackContents(pKey, member.c_str(), pack.c_str(), 0, 0); };
+    };
+    int nCases = 0;
+    std::set<std::string> endings;
+    for (int kb = 1;; kb++) {
+        installOld();
+        const bool bCutB = RunKilledAfterChange(kb, unpack("B0001", updateB)) == 1;
+        CopyFolder(member, snapB);
+        for (int ka = 1;; ka++) {
+            CopyFolder(snapB, member);
+            const bool bCutA = RunKilledAfterChange(ka, unpack("A0001", updateA)) == 1;
+            CopyFolder(member, snapA);
+            for (int nOrder = 0; nOrder < 2; nOrder++) {
+                const char* pFirst = nOrder == 0 ? "A0001" : "B0001";
+                const char* pSecond = nOrder == 0 ? "B0001" : "A0001";
+                for (int ks = 1;; ks++) {
+                    SCOPED_TRACE(testing::Message() << "B cut after " << kb << ", A after " << ka << ", " << pFirst
+                                                    << " settled first, cut after " << ks);
+                    CopyFolder(snapA, member);
+                    const bool bCutS = RunKilledAfterChange(ks, [&] {
+                        THREADM_SettleContents(pFirst, member.c_str());
+                    }) == 1;
+                    EXPECT_EQ(THREADM_SettleContents(pFirst, member.c_str()), 1);
+                    EXPECT_EQ(THREADM_SettleContents(pSecond, member.c_str()), 1);
+                    const auto files = Files(member);
+                    const auto a = Only(files, namesA, true), b = Only(files, namesA, false);
+                    EXPECT_TRUE(a == oldA || a == newA) << "A is neither old nor new";
+                    EXPECT_TRUE(b == oldB || b == newB) << "B is neither old nor new (or a work file stays)";
+                    endings.insert(std::string(a == newA ? "A new" : "A old") + (b == newB ? ", B new" : ", B old"));
+                    nCases++;
+                    if (!bCutS) break;
+                    ASSERT_LT(ks, 100);
+                }
+            }
+            if (!bCutA) break;
+            ASSERT_LT(ka, 100);
+        }
+        if (!bCutB) break;
+        ASSERT_LT(kb, 100);
+    }
+    // Every ending was met: each swap cut before its first move and after its last.
+    EXPECT_EQ(endings.size(), 4u);
+    std::printf("%d cut points, endings met: %zu\n", nCases, endings.size());
+    ResetCatalogue();
+#endif
+}
+
+// --- the journal ------------------------------------------------------------
+
+// A journal as the unpacker writes it: the digest over what follows.
+std::string Journal2(const std::string& body)
+{
+    uint8_t digest[16];
+    MD5_Digest(body.data(), body.size(), digest);
+    char hex[33];
+    for (int i = 0; i < 16; i++) std::snprintf(hex + 2 * i, 3, "%02x", static_cast<unsigned>(digest[i]));
+    return std::string("tiv unpack journal 2\n") + hex + "\n" + body;
+}
+
+std::string Entry(char cHadOld, const std::string& rel)
+{
+    return std::string(1, cHadOld) + " " + std::to_string(rel.size()) + " " + rel + "\n";
+}
+
+#ifdef TIV_CAN_KILL_AT_CHANGE
+// Runs fn in a child that cannot open one more file (every descriptor in
+// use, as when a process has none to spare): fn's result.
+int RunWithNoFileToSpare(const std::function<int()>& fn)
+{
+    const pid_t pid = fork();
+    if (pid == 0) {
+        const int fd = dup(0);
+        if (fd < 0) _exit(99);
+        close(fd);
+        // The lowest free descriptor is fd: no new one below the limit.
+        rlimit rl;
+        getrlimit(RLIMIT_NOFILE, &rl);
+        rl.rlim_cur = static_cast<rlim_t>(fd);
+        if (setrlimit(RLIMIT_NOFILE, &rl) != 0) _exit(98);
+        _exit(fn());
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+#endif
+
+// A journal that cannot be opened for the moment is kept and nothing is
+// acted on (the content is not to be used yet); the next settle that can
+// read it undoes the swap it describes.
+TEST(UnpackJournal, AJournalThatCannotBeReadNowIsKeptForTheNextSettle)
+{
+#ifndef TIV_CAN_KILL_AT_CHANGE
+    GTEST_SKIP() << "needs fork and a descriptor limit: x86-64 Linux only";
+#else
+    TestDir d;
+    const std::string member = d.path() + "member/";
+    auto pack = [](const char* v) {
+        return Packed({ { "x.txt", "", 3, eCPD_FCT_NONE, B(std::string("x ") + v) },
+                        { "y.txt", "", 3, eCPD_FCT_NONE, B(std::string("y ") + v) } });
+    };
+    const std::string update = d.file("update.bin");
+    WriteAll(update, pack("new"));
+    // Cut the update where x is new and y still old.
+    bool bHalf = false;
+    for (int k = 1; k < 100 && !bHalf; k++) {
+        fs::remove_all(member);
+        OneContent();
+        ASSERT_EQ(Unpack(d, member, pack("old")), 1);
+        ASSERT_EQ(RunKilledAfterChange(k, [&] {
+            THREADM_UnpackContents("C0001", member.c_str(), update.c_str(), 0, 0);
+        }), 1);
+        bHalf = ReadAll(member + "x.txt") == "x new" && ReadAll(member + "y.txt") == "y old";
+    }
+    ASSERT_TRUE(bHalf);
+    const auto half = Files(member);
+    ASSERT_TRUE(fs::exists(member + "~tiv,C0001.jnl"));
+
+    EXPECT_EQ(RunWithNoFileToSpare([&] { return THREADM_SettleContents("C0001", member.c_str()); }), 0);
+    EXPECT_EQ(Files(member), half);
+    // Nor does an unpack go ahead over it.
+    const std::string newer = d.file("newer.bin");
+    WriteAll(newer, pack("newer"));
+    EXPECT_EQ(RunWithNoFileToSpare([&] {
+        return THREADM_UnpackContents("C0001", member.c_str(), newer.c_str(), 0, 0) + 10;
+    }), 10);
+    EXPECT_EQ(Files(member), half);
+
+    EXPECT_EQ(THREADM_SettleContents("C0001", member.c_str()), 1);
+    EXPECT_EQ(Files(member), (std::map<std::string, std::string>{ { "x.txt", "x old" }, { "y.txt", "y old" } }));
+    ResetCatalogue();
+#endif
+}
+
+// A journal the settle would follow out of the folder, or one damaged on
+// the disk, is never acted on: every file (the victim outside the folder,
+// the installed ones, a backup) stays as it is, and the journal is kept
+// aside whole, not deleted.
+TEST(UnpackJournal, AHostileOrDamagedJournalIsKeptAsideAndNeverFollowed)
+{
+    TestDir d;
+    const std::string member = d.path() + "member/";
+    const std::string victim = d.file("victim.txt");
+    const std::string v1 = "tiv unpack journal 1\n";
+    std::string flipped = Journal2("U\n" + Entry('1', "a.txt"));
+    flipped[flipped.size() - 10] = '0';   // the entry's old-file flag
+    const struct Case {
+        const char* what;
+        std::string journal;
+        std::string backup;   // planted as "~tiv,0.old", when not empty
+    } cases[] = {
+        { "first release, climbs out", v1 + "U\n" + Entry('0', "../victim.txt"), "" },
+        { "first release, climbs out with a backup beside", v1 + "U\n" + Entry('1', "../victim.txt"), "planted" },
+        { "climbs out", Journal2("U\n" + Entry('0', "../victim.txt")), "" },
+        { "absolute", Journal2("U\n" + Entry('0', victim)), "" },
+        { "through a subfolder", Journal2("U\n" + Entry('0', "sub/../../victim.txt")), "" },
+        { "drive", Journal2("U\n" + Entry('0', "C:../victim.txt")), "" },
+        { "a work file", Journal2("U\n" + Entry('0', "~tiv,C0001.jnl")), "" },
+        { "too long", Journal2("U\n" + Entry('0', std::string(2100, 'v'))), "" },
+        { "flipped flag", flipped, "" },
+        { "unknown state", Journal2("X\n" + Entry('0', "a.txt")), "" },
+        { "cut short", Journal2("U\n" + Entry('0', "a.txt")).substr(0, 60), "" },
+        { "no journal at all", "PK\x03\x04", "" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(member);
+        OneContent();
+        ASSERT_EQ(Unpack(d, member, Packed({ { "a.txt", "", 3, eCPD_FCT_NONE, B("a") } })), 1);
+        WriteAll(victim, "victim");
+        WriteAll(member + "~tiv,C0001,0.old", "backup");
+        if (!c.backup.empty()) WriteAll(member + "~tiv,0.old", c.backup);
+        WriteAll(member + "~tiv,C0001.jnl", c.journal);
+        const auto before = Files(member);
+
+        EXPECT_EQ(THREADM_SettleContents("C0001", member.c_str()), 1);
+        EXPECT_EQ(ReadAll(victim), "victim");
+        auto after = Files(member);
+        EXPECT_EQ(after["~tiv,C0001.bad"], c.journal);
+        after.erase("~tiv,C0001.bad");
+        auto want = before;
+        want.erase("~tiv,C0001.jnl");
+        EXPECT_EQ(after, want);
+        // Settled as far as it can be; the backup nobody can place is
+        // never removed to make room for a new swap.
+        EXPECT_EQ(THREADM_SettleContents("C0001", member.c_str()), 1);
+        EXPECT_EQ(Unpack(d, member, Packed({ { "a.txt", "", 3, eCPD_FCT_NONE, B("a2") } })), 0);
+        EXPECT_EQ(ReadAll(member + "~tiv,C0001,0.old"), "backup");
+        EXPECT_EQ(ReadAll(member + "a.txt"), "a");
+    }
+    ResetCatalogue();
+}
+
+// A swap the first release left half-done (its journal, its work names
+// shared by every content) is still undone.
+TEST(UnpackJournal, AJournalOfTheFirstReleaseIsStillSettled)
+{
+    TestDir d;
+    const std::string member = d.path() + "member/";
+    fs::create_directories(member + "sub");
+    WriteAll(member + "a.txt", "a new");
+    WriteAll(member + "~tiv,0.old", "a old");
+    WriteAll(member + "sub/b.txt", "b old");
+    WriteAll(member + "sub/~tiv,1.new", "b new");
+    WriteAll(member + "c.txt", "c new, had none");
+    WriteAll(member + "~tiv,C0001.jnl", "tiv unpack journal 1\nU\n" + Entry('1', "a.txt") + Entry('1', "sub/b.txt") +
+                                            Entry('0', "c.txt"));
+    OneContent();
+    EXPECT_EQ(THREADM_SettleContents("C0001", member.c_str()), 1);
+    EXPECT_EQ(Files(member), (std::map<std::string, std::string>{ { "a.txt", "a old" }, { "sub/b.txt", "b old" } }));
+    ResetCatalogue();
 }
 
 }  // namespace

@@ -385,10 +385,10 @@ TEST_F(Unpack, FoldersAndWorkNamesAreNeverTakenForOtherFiles)
         EXPECT_EQ(Path(eCLPD_PATHTYPE_README, 0), "old");
     }
 
-    const std::vector<TFile> odd = { { "~tiv1.new", "", 3, eCPD_FCT_NONE, "n1" },
-                                     { "~TIV0.OLD", "", 3, eCPD_FCT_NONE, "o0" },
+    const std::vector<TFile> odd = { { "tiv1.new", "", 3, eCPD_FCT_NONE, "n1" },
+                                     { "x~TIV0.OLD", "", 3, eCPD_FCT_NONE, "o0" },
                                      { "game.exe", "g", eCPD_FTYPE_SBN, eCPD_FCT_SLIDE, "game" },
-                                     { "~tiv0.new", "", 3, eCPD_FCT_NONE, "n0" },
+                                     { "~tab0.new", "", 3, eCPD_FCT_NONE, "n0" },
                                      { "tmp2", "", 3, eCPD_FCT_NONE, "t2" } };
     ASSERT_EQ(Run(Build(CPD_STR_PACKHEADER_ID5, odd)), 1);
     for (const TFile& f : odd) {
@@ -399,6 +399,38 @@ TEST_F(Unpack, FoldersAndWorkNamesAreNeverTakenForOtherFiles)
     EXPECT_EQ(ReadAll(member + "game.sbn"), Stream("game"));
     // The installed "tmp" outlived the executable's trip through work files.
     EXPECT_EQ(ReadAll(member + "tmp"), "mine");
+}
+
+// Every work name has a short (8.3) alias here; each is one of the names a
+// pack may not hold, so no pack reaches a work file, a backup, a journal or
+// a download's temporary through it.
+TEST_F(Unpack, TheShortAliasOfEveryWorkNameIsRefused)
+{
+    // In a subfolder, where no journal is settled: only the names count.
+    const std::string sub = member + "sub\\";
+    CreateDirectoryA(member.c_str(), nullptr);
+    CreateDirectoryA(sub.c_str(), nullptr);
+    const char* const works[] = { "~tiv,C0001,0.new", "~tiv,C0001,0.old", "~tiv,C0001,12.tmp2", "~tiv,C0001.jnl",
+                                  "~tiv,C0001.jn~", "~tiv,C0001.bad", "~tiv,tempfile,1.bin", "~tiv,ver.0.new" };
+    for (const char* pWork : works) {
+        WriteAll(sub + pWork, "ours");
+    }
+    for (const char* pWork : works) {
+        SCOPED_TRACE(pWork);
+        char strShort[MAX_PATH] = "";
+        const DWORD n = GetShortPathNameA((sub + pWork).c_str(), strShort, sizeof(strShort));
+        ASSERT_TRUE(n > 0 && n < sizeof(strShort));
+        const char* pAlias = std::strrchr(strShort, '\\');
+        ASSERT_NE(pAlias, nullptr);
+        pAlias++;
+        std::printf("alias of %s: %s\n", pWork, pAlias);
+        EXPECT_EQ(CNTUNPACK_IsWorkName(pAlias), 1) << pAlias;
+        EXPECT_EQ(Run(Build(CPD_STR_PACKHEADER_ID5, { { "a.txt", "", 3, eCPD_FCT_NONE, "a" },
+                                                      { std::string("sub\\") + pAlias, "", 3, eCPD_FCT_NONE, "theirs" } })),
+                  0);
+        EXPECT_EQ(ReadAll(sub + pWork), "ours");
+        EXPECT_FALSE(Exists(member + "a.txt"));
+    }
 }
 
 // A stop asked for before the files are moved in: nothing changes.

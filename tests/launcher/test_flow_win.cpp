@@ -779,8 +779,9 @@ struct UpdateFlow : Flow {
     {
         EXPECT_EQ(ReadAll(folder + "game.sbn"), sbn1);
         EXPECT_EQ(ReadAll(folder + "guide.txt"), "guide 1");
-        for (const char* f : { "C0000\\~tiv,0.new", "C0000\\~tiv,1.new", "C0000\\~tiv,0.old", "C0000\\~tiv,1.old",
-                               "C0000\\~tiv,0.tmp", "C0000\\~tiv,0.tmp2", "~tiv,C0000.jnl", "tempfile.bin" }) {
+        for (const char* f : { "C0000\\~tiv,C0000,0.new", "C0000\\~tiv,C0000,1.new", "C0000\\~tiv,C0000,0.old",
+                               "C0000\\~tiv,C0000,1.old", "C0000\\~tiv,C0000,0.tmp", "C0000\\~tiv,C0000,0.tmp2",
+                               "~tiv,C0000.jnl", "tempfile.bin" }) {
             EXPECT_FALSE(Exists(member + f)) << f;
         }
         Store s;
@@ -845,7 +846,7 @@ TEST_F(UpdateFlow, CancelDuringAnUpdatesUnpackKeepsTheOldGameWholeAndPlayable)
     HWND dlg = nullptr;
     ASSERT_TRUE(Probe_WaitFor([&] { return (dlg = ProgressWindow()) != nullptr; }, 30000)) << "no progress window\n" << Diag();
     // The game's stream on its way through its work file.
-    ASSERT_TRUE(Probe_WaitFor([&] { return Exists(folder + "~tiv,0.tmp"); }, 120000))
+    ASSERT_TRUE(Probe_WaitFor([&] { return Exists(folder + "~tiv,C0000,0.tmp"); }, 120000))
         << "the unpack was not seen\n" << Diag();
     Probe_PressButton(dlg, 1000);
     HWND box = Probe_WaitWindow("#32770", "確認", 60000);

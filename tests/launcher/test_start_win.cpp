@@ -183,6 +183,93 @@ TEST_F(Start, AGameUpdateEndedHalfWayIsUndoneBeforeTheGameStarts)
     }
 }
 
+// The game's update ended half-way (the new game in, its old form aside,
+// the read-me not yet swapped), as in the test above.
+std::string HalfUpdated(const std::string& member, const std::string& game, const std::string& packFile)
+{
+    auto pack = [](const std::string& exe, const std::string& readme) {
+        std::vector<uint8_t> out;
+        EXPECT_EQ(CPD_Build(CPD_STR_PACKHEADER_ID5, 2, {
+            { "G0001\\game.exe", "game", eCPD_FTYPE_SBN, eCPD_FCT_SLIDE, std::vector<uint8_t>(exe.begin(), exe.end()) },
+            { "G0001\\readme.txt", "r", eCPD_FTYPE_README, eCPD_FCT_NONE,
+              std::vector<uint8_t>(readme.begin(), readme.end()) },
+        }, out), 1);
+        return std::string(out.begin(), out.end());
+    };
+    WriteAll(packFile, pack(kGameBytes, "r1"));
+    if (THREADM_UnpackContents("G0001", member.c_str(), packFile.c_str(), 0, 0) != 1) return "not installed";
+    const std::string newGame = kGameBytes + "a newer build";
+    std::vector<uint8_t> newSbn;
+    if (!SLIDE_EncodeBuffer(newGame.data(), newGame.size(), newSbn)) return "not encoded";
+    WriteAll(packFile, pack(newGame, "r2"));
+    if (!UnpackCrash_EndHalfWay(Probe_HostPath(UNPACKCHILD_EXE), "G0001", member, packFile, game + "readme.txt",
+                                game + "game.sbn", std::string(newSbn.begin(), newSbn.end())))
+        return "not ended half-way";
+    return "";
+}
+
+// Two contents with files in one folder: the game's update ends half-way,
+// then another content (a file beside the game's) is updated whole. That
+// swap leaves the game's backups alone, so the game then starts on its old
+// files, whole.
+TEST_F(Start, AnotherContentsUpdateInTheFolderLeavesAHalfDoneUpdateUndoable)
+{
+    const std::string packFile = dir.file("pack.bin");
+    ASSERT_EQ(HalfUpdated(member, game, packFile), "");
+    std::vector<uint8_t> other;
+    ASSERT_EQ(CPD_Build(CPD_STR_PACKHEADER_ID5, 2, { { "G0001\\other.txt", "", eCPD_FTYPE_README, eCPD_FCT_NONE,
+                                                       std::vector<uint8_t>{ 'o', '1' } } }, other), 1);
+    const std::string otherFile = dir.file("other.bin");
+    WriteAll(otherFile, std::string(other.begin(), other.end()));
+    ASSERT_EQ(THREADM_UnpackContents("G0002", member.c_str(), otherFile.c_str(), 0, 0), 1);
+    other.back() = '2';
+    WriteAll(otherFile, std::string(other.begin(), other.end()));
+    ASSERT_EQ(THREADM_UnpackContents("G0002", member.c_str(), otherFile.c_str(), 0, 0), 1);
+    EXPECT_EQ(ReadAll(game + "other.txt"), "o2");
+
+    EXPECT_EQ(HANTIV_StartContents(0), 1);
+    EXPECT_EQ(ReadAll(game + "game.exe"), kGameBytes);
+    EXPECT_EQ(ReadAll(game + "readme.txt"), "r1");
+    EXPECT_EQ(ReadAll(game + "other.txt"), "o2");
+    EXPECT_NE(Record(game).find("ended="), std::string::npos);
+    WIN32_FIND_DATAA fd;
+    for (const std::string& folder : { member, game }) {
+        HANDLE h = FindFirstFileA((folder + "~tiv*").c_str(), &fd);
+        EXPECT_EQ(h, INVALID_HANDLE_VALUE) << folder << fd.cFileName;
+        if (h != INVALID_HANDLE_VALUE) FindClose(h);
+    }
+}
+
+// A half-done update whose journal another program holds for the moment
+// cannot be settled now: the game is not started on its half-swapped
+// folder (the member is told), nothing is changed, and the next start,
+// once the journal can be read, undoes the update and runs the old game.
+TEST_F(Start, AGameWhoseHalfDoneUpdateCannotBeSettledNowIsNotStarted)
+{
+    const std::string packFile = dir.file("pack.bin");
+    ASSERT_EQ(HalfUpdated(member, game, packFile), "");
+    const std::string journal = member + "~tiv,G0001.jnl";
+    const std::string sbnHalf = ReadAll(game + "game.sbn");
+    HANDLE hHolder = CreateFileA(journal.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(hHolder, INVALID_HANDLE_VALUE);
+    int nRet = -1;
+    std::string text = Answered([&] { return HANTIV_StartContents(0); }, IDOK, &nRet);
+    CloseHandle(hHolder);
+    EXPECT_EQ(nRet, 0);
+    EXPECT_EQ(text, "ダウンロード済みコンテンツが存在しません。処理を中断します。(ZVQ:045)");
+    EXPECT_TRUE(ReadAll(game + "qr.exe").empty());
+    EXPECT_EQ(GetFileAttributesA((game + "game.exe").c_str()), INVALID_FILE_ATTRIBUTES);
+    EXPECT_EQ(ReadAll(game + "game.sbn"), sbnHalf);
+    EXPECT_NE(GetFileAttributesA(journal.c_str()), INVALID_FILE_ATTRIBUTES);
+    EXPECT_EQ(SCCMN_GetReserveAction(), eGD_RESERVETYPE_NONE);
+
+    SCCMN_SetReserveAction(eGD_RESERVETYPE_KICKGAME);
+    EXPECT_EQ(HANTIV_StartContents(0), 1);
+    EXPECT_EQ(ReadAll(game + "game.exe"), kGameBytes);
+    EXPECT_EQ(ReadAll(game + "readme.txt"), "r1");
+    EXPECT_NE(Record(game).find("ended="), std::string::npos);
+}
+
 TEST_F(Start, PresentExecutableStartsAsItIsAndTheShortFormNamesOnlyTheMember)
 {
     WriteAll(game + "game.exe", "present");

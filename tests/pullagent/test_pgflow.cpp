@@ -182,6 +182,10 @@ TEST(VersionVerdict, LauncherAndUpdaterJudgeOddListsAlike)
         // Windows file names know no case: these name the running updater too.
         { "updater in other cases", "A,1,\r\n", "A,1,a.pack,\r\nPullAgent.exe,2,p.pack,\r\nBIN\\PULLAGENT.EXE,1,q.pack,\r\n",
           0, true },
+        // Its short (8.3) aliases, as Windows and Wine make them, name it too.
+        { "updater by a short alias", "A,1,\r\n",
+          "A,1,a.pack,\r\nPULLAG~1.EXE,2,p.pack,\r\nbin\\pull~k2d.exe,1,q.pack,\r\nPU3A5F~1.EXE,1,r.pack,\r\n", 0, true },
+        { "names like an alias of another file", "A,1,\r\n", "A,1,a.pack,\r\nPUZZLE~1.DAT,1,x.pack,\r\n", 1, true },
         // A trail byte that looks like a letter is no letter of the name.
         { "sjis trail bytes are no letters", "A,1,\r\n", "A,1,a.pack,\r\n\x83pullagent.exe,1,s.pack,\r\n", 1, true },
         // A damaged byte costs its own line only, in the reading and in the

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -222,8 +223,14 @@ TEST(PullagentFlow, OwnNameInAnyCaseAndADamagedVerBinLineUpdateOnce)
 {
     const std::string damaged("A,1,\r\n\0\r\nB,1,\r\npullagent.exe,1,\r\n", 33);
     Install in("/t/once/", damaged);
-    in.ServeList("A,1,a.pack,\r\nB,2,b.pack,\r\nPullAgent.exe,9,p.pack,\r\n");
-    Serve(in.base, "b.pack", Pack({ { "B", "new B" }, { "PULLAGENT.EXE", "MZ not me" } }));
+    // The updater's short alias, as this system makes it.
+    char strShort[MAX_PATH] = "";
+    const DWORD nShort = GetShortPathNameA(in.dir.file("pullagent.exe").c_str(), strShort, sizeof(strShort));
+    ASSERT_TRUE(nShort > 0 && nShort < sizeof(strShort));
+    const std::string alias = std::strrchr(strShort, '\\') + 1;
+    ASSERT_NE(alias, "pullagent.exe");
+    in.ServeList("A,1,a.pack,\r\nB,2,b.pack,\r\nPullAgent.exe,9,p.pack,\r\n" + alias + ",9,p.pack,\r\n");
+    Serve(in.base, "b.pack", Pack({ { "B", "new B" }, { "PULLAGENT.EXE", "MZ not me" }, { alias, "MZ not me" } }));
     Serve(in.base, "p.pack", Pack({ { "PullAgent.exe", "MZ not me" } }));
     // A file of the installation named like a temporary of the writer's.
     WriteAll(in.dir.file("B.pgtmp"), "mine");

@@ -561,7 +561,7 @@ TEST_F(Queue, ARunLeftBehindTouchesNothingTheNextRunOwns)
     const int nReadB = __atomic_load_n(&dt.nReadedSize, __ATOMIC_RELAXED);
     // A run left behind keeps its temporary and the new run has one of its
     // own (unless the cancel did let the old run go).
-    const bool bLeftBehind = Exists(dir.file("tempfile,1.bin"));
+    const bool bLeftBehind = Exists(dir.file("~tiv,tempfile,1.bin"));
     WriteAll(SitePath("gapa.go"), "");
     if (bLeftBehind) {
         EXPECT_TRUE(Probe_WaitFor([&] { return !Exists(dir.file(THREADM_TEMPFILE)); }, 30000)) << "the old run did not end";
@@ -578,7 +578,7 @@ TEST_F(Queue, ARunLeftBehindTouchesNothingTheNextRunOwns)
     EXPECT_TRUE(ReadAll(dir.file("gapb.txt")) == std::string(800000, 'b')) << "the new run's file holds other bytes";
     EXPECT_FALSE(Exists(dir.file("gapa.txt")));
     EXPECT_FALSE(Exists(dir.file(THREADM_TEMPFILE)));
-    EXPECT_FALSE(Exists(dir.file("tempfile,1.bin")));
+    EXPECT_FALSE(Exists(dir.file("~tiv,tempfile,1.bin")));
     CONTENTSLIST_Free();
 }
 
