@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <initializer_list>
 #include <string>
 #include <thread>
 #include <vector>
@@ -145,46 +146,24 @@ TEST_F(Start, AMissingExecutableIsExpandedAndTheRunnerStartsInTheGamesFolder)
     EXPECT_EQ(Field(rec, "cwd") + "\\", game);
 }
 
-// A game's update ended half-way, as a crash or a power loss ends it: the
-// new game in, its old form aside, the read-me not yet swapped. The start
-// undoes the update first and runs the game the record still describes,
-// leaving none of the unpacker's work files.
-TEST_F(Start, AGameUpdateEndedHalfWayIsUndoneBeforeTheGameStarts)
+// The unpacker's work files ("~tiv*") left in the folders.
+std::string WorkFilesIn(std::initializer_list<std::string> folders)
 {
-    auto pack = [](const std::string& exe, const std::string& readme) {
-        std::vector<uint8_t> out;
-        EXPECT_EQ(CPD_Build(CPD_STR_PACKHEADER_ID5, 2, {
-            { "G0001\\game.exe", "game", eCPD_FTYPE_SBN, eCPD_FCT_SLIDE, std::vector<uint8_t>(exe.begin(), exe.end()) },
-            { "G0001\\readme.txt", "r", eCPD_FTYPE_README, eCPD_FCT_NONE,
-              std::vector<uint8_t>(readme.begin(), readme.end()) },
-        }, out), 1);
-        return std::string(out.begin(), out.end());
-    };
-    const std::string packFile = dir.file("pack.bin");
-    WriteAll(packFile, pack(kGameBytes, "r1"));
-    ASSERT_EQ(THREADM_UnpackContents("G0001", member.c_str(), packFile.c_str(), 0, 0), 1);
-    const std::string newGame = kGameBytes + "a newer build";
-    std::vector<uint8_t> newSbn;
-    ASSERT_TRUE(SLIDE_EncodeBuffer(newGame.data(), newGame.size(), newSbn));
-    WriteAll(packFile, pack(newGame, "r2"));
-    ASSERT_TRUE(UnpackCrash_EndHalfWay(Probe_HostPath(UNPACKCHILD_EXE), "G0001", member, packFile,
-                                       game + "readme.txt", game + "game.sbn",
-                                       std::string(newSbn.begin(), newSbn.end())));
-
-    EXPECT_EQ(HANTIV_StartContents(0), 1);
-    EXPECT_EQ(ReadAll(game + "game.exe"), kGameBytes);
-    EXPECT_EQ(ReadAll(game + "readme.txt"), "r1");
-    EXPECT_NE(Record(game).find("ended="), std::string::npos);
-    WIN32_FIND_DATAA fd;
-    for (const std::string& folder : { member, game }) {
+    std::string found;
+    for (const std::string& folder : folders) {
+        WIN32_FIND_DATAA fd;
         HANDLE h = FindFirstFileA((folder + "~tiv*").c_str(), &fd);
-        EXPECT_EQ(h, INVALID_HANDLE_VALUE) << folder << fd.cFileName;
-        if (h != INVALID_HANDLE_VALUE) FindClose(h);
+        if (h == INVALID_HANDLE_VALUE) continue;
+        do found += folder + fd.cFileName + " ";
+        while (FindNextFileA(h, &fd));
+        FindClose(h);
     }
+    return found;
 }
 
-// The game's update ended half-way (the new game in, its old form aside,
-// the read-me not yet swapped), as in the test above.
+// The game installed, then its update ended half-way, as a crash or a
+// power loss ends it: the new game in, its old form aside, the read-me not
+// yet swapped. "" when it was, else what went wrong.
 std::string HalfUpdated(const std::string& member, const std::string& game, const std::string& packFile)
 {
     auto pack = [](const std::string& exe, const std::string& readme) {
@@ -206,6 +185,20 @@ std::string HalfUpdated(const std::string& member, const std::string& game, cons
                                 game + "game.sbn", std::string(newSbn.begin(), newSbn.end())))
         return "not ended half-way";
     return "";
+}
+
+// A game's update ended half-way: the start undoes the update first and
+// runs the game the record still describes, leaving none of the unpacker's
+// work files.
+TEST_F(Start, AGameUpdateEndedHalfWayIsUndoneBeforeTheGameStarts)
+{
+    ASSERT_EQ(HalfUpdated(member, game, dir.file("pack.bin")), "");
+
+    EXPECT_EQ(HANTIV_StartContents(0), 1);
+    EXPECT_EQ(ReadAll(game + "game.exe"), kGameBytes);
+    EXPECT_EQ(ReadAll(game + "readme.txt"), "r1");
+    EXPECT_NE(Record(game).find("ended="), std::string::npos);
+    EXPECT_EQ(WorkFilesIn({ member, game }), "");
 }
 
 // Two contents with files in one folder: the game's update ends half-way,
@@ -232,12 +225,7 @@ TEST_F(Start, AnotherContentsUpdateInTheFolderLeavesAHalfDoneUpdateUndoable)
     EXPECT_EQ(ReadAll(game + "readme.txt"), "r1");
     EXPECT_EQ(ReadAll(game + "other.txt"), "o2");
     EXPECT_NE(Record(game).find("ended="), std::string::npos);
-    WIN32_FIND_DATAA fd;
-    for (const std::string& folder : { member, game }) {
-        HANDLE h = FindFirstFileA((folder + "~tiv*").c_str(), &fd);
-        EXPECT_EQ(h, INVALID_HANDLE_VALUE) << folder << fd.cFileName;
-        if (h != INVALID_HANDLE_VALUE) FindClose(h);
-    }
+    EXPECT_EQ(WorkFilesIn({ member, game }), "");
 }
 
 // A half-done update whose journal another program holds for the moment
