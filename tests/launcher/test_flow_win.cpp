@@ -18,8 +18,10 @@
 #include "cntpack.h"
 #include "contentslist.h"
 #include "reg.h"
+#include "slide.h"
 #include "testdir.h"
 #include "teststore.h"
+#include "unpackcrash.h"
 #include "wincapture.h"
 #include "winprobe.h"
 
@@ -856,6 +858,226 @@ TEST_F(UpdateFlow, CancelDuringAnUpdatesUnpackKeepsTheOldGameWholeAndPlayable)
     EXPECT_TRUE(Probe_WaitFor([&] { return ButtonsEnabled(); }, 30000)) << Diag();
     ExpectOld(eCLPD_TYPE_UPDATE);
     EXPECT_EQ(WaitForSingleObject(h, 0), static_cast<DWORD>(WAIT_TIMEOUT)) << "the launcher ended";
+    Close();
+}
+
+// Two contents with files in one game folder: Beta (C0000: its game and its
+// guide) and Alpha (C0001: its game, and before it a note that it puts into
+// Beta's folder, so that Alpha's first work files lie beside Beta's). Both
+// are installed and played once through the launcher; then Beta's update is
+// ended half-way by a real unpack in a process of its own, as a crash ends
+// it: Beta's new game in place, the old one aside, the guide not yet swapped.
+struct SharedFolderFlow : Flow {
+    std::string member, beta, alpha, game, betaGame2, sbn1, sbn2;
+
+    static CpdFile Entry(const char* name, const char* caption, int type, const std::string& bytes)
+    {
+        CpdFile f;
+        f.strName = name;
+        f.strCaption = caption;
+        f.cFileType = type;
+        f.cCmpType = type == eCPD_FTYPE_SBN ? eCPD_FCT_SLIDE : eCPD_FCT_NONE;
+        f.data.assign(bytes.begin(), bytes.end());
+        return f;
+    }
+    static std::string PackOf(const std::vector<CpdFile>& files)
+    {
+        std::vector<uint8_t> pack;
+        EXPECT_EQ(CPD_Build("CNPFVR05", 2, files, pack), 1);
+        return std::string(pack.begin(), pack.end());
+    }
+    std::string BetaPack(const std::string& exe, const std::string& guide)
+    {
+        return PackOf({ Entry("C0000\\game.exe", "起動", eCPD_FTYPE_SBN, exe),
+                        Entry("C0000\\guide.txt", "操作説明", eCPD_FTYPE_README, guide) });
+    }
+    std::string AlphaPack(const std::string& note, const std::string& exe)
+    {
+        return PackOf({ Entry("C0000\\alpha.txt", "メモ", eCPD_FTYPE_README, note),
+                        Entry("C0001\\game.exe", "起動", eCPD_FTYPE_SBN, exe) });
+    }
+    // The catalogue: Beta at version 1, Alpha at the version given. The
+    // member is one the stand-in already knows (each test has a stand-in of
+    // its own, so the name is the test's alone).
+    void Offer(const std::string& alphaVersion)
+    {
+        WriteAll(site + "flowlock.txt", RecordV("C0000", "Beta", "beta1.pack", "1") +
+                                        RecordV("C0001", "Alpha", "alpha" + alphaVersion + ".pack", alphaVersion));
+    }
+    // Play on the title's row, and the wait until its game has run n times
+    // and the runner has removed the expanded game and ended (it writes its
+    // log in the game's folder until then).
+    void Play(const std::string& title, const std::string& folder, int n)
+    {
+        PressRowButton(title, kPlay);
+        ASSERT_TRUE(Probe_WaitFor([&] { return Count(ReadAll(folder + "game.rec"), "ended=") >= n; }, 90000))
+            << title << " did not play\n" << ReadAll(folder + "game.rec") << Diag();
+        ASSERT_TRUE(Probe_WaitFor([&] {
+            return !Exists(folder + "game.exe") && Probe_Adopt(folder + "qr.exe") == 0 && ButtonsEnabled();
+        }, 60000)) << "the runner did not end\n" << Diag();
+    }
+    void InstallBoth()
+    {
+        game = ReadAll(Probe_HostPath(TESTGAME_EXE));
+        ASSERT_FALSE(game.empty());
+        betaGame2 = game + "beta 2";
+        WriteAll(site + "root\\dl\\beta1.pack", BetaPack(game, "guide 1"));
+        WriteAll(site + "root\\dl\\alpha1.pack", AlphaPack("alpha 1", game));
+        WriteAll(site + "root\\dl\\alpha2.pack", AlphaPack("alpha 2", game + "alpha 2"));
+        WriteAll(app + "qr.exe", ReadAll(Probe_HostPath(QR_EXE)));
+        Offer("1");
+        AddMember("flowlock", { "Beta", "Alpha" }, eCLPD_TYPE_DOWNLOADABLE, ReadAll(site + "flowlock.txt"));
+        member = Member("flowlock");
+        beta = member + "C0000\\";
+        alpha = member + "C0001\\";
+        // Version 1 is known to the store (an empty version never asks for an update).
+        Store st;
+        ASSERT_TRUE(st.Load(member + "REG.DAT"));
+        for (ContIf& r : st.recs) {
+            std::strcpy(r.strVersion, "1");
+            std::strcpy(r.strServerVersion, "1");
+        }
+        void* pFile = nullptr;
+        int nFile = 0;
+        ASSERT_EQ(CONTENTSLIST_EncodeStore(&st.hdr, st.recs.data(), static_cast<int>(st.recs.size()), &pFile, &nFile), 1);
+        WriteAll(member + "REG.DAT", std::string(static_cast<char*>(pFile), nFile));
+        std::free(pFile);
+        for (const std::string& f : { beta, alpha }) {
+            CreateDirectoryA(f.c_str(), nullptr);
+            WriteAll(f + "game.cfg", "run=500\n");
+        }
+        ASSERT_NO_FATAL_FAILURE(StartLauncher(2));
+        ASSERT_NO_FATAL_FAILURE(Refresh(member));
+        ASSERT_NO_FATAL_FAILURE(Play("Beta", beta, 1));
+        ASSERT_NO_FATAL_FAILURE(Play("Alpha", alpha, 1));
+        sbn1 = ReadAll(beta + "game.sbn");
+        ASSERT_FALSE(sbn1.empty());
+        ASSERT_EQ(ReadAll(beta + "alpha.txt"), "alpha 1");
+    }
+    void CutBetaUpdate()
+    {
+        std::vector<uint8_t> stream;
+        ASSERT_TRUE(SLIDE_EncodeBuffer(betaGame2.data(), betaGame2.size(), stream));
+        sbn2.assign(stream.begin(), stream.end());
+        const std::string packFile = dir.path() + "beta2.pack";
+        WriteAll(packFile, BetaPack(betaGame2, "guide 2"));
+        ASSERT_TRUE(UnpackCrash_EndHalfWay(Probe_HostPath(UNPACKCHILD_EXE), "C0000", member, packFile,
+                                           beta + "guide.txt", beta + "game.sbn", sbn2));
+        ASSERT_TRUE(ReadAll(beta + "game.sbn") == sbn2) << "the update was not cut after Beta's game";
+        ASSERT_EQ(ReadAll(beta + "guide.txt"), "guide 1");
+        ASSERT_TRUE(Exists(member + "~tiv,C0000.jnl"));
+    }
+    // What the stand-in game recorded of each run: its size and hash lines.
+    static std::vector<std::string> Runs(const std::string& rec)
+    {
+        std::vector<std::string> out;
+        for (size_t p = 0, e; (p = rec.find("\nsize=", p)) != std::string::npos; p = e) {
+            if ((e = rec.find("\nstarted", p)) == std::string::npos) break;
+            out.push_back(rec.substr(p + 1, e - p - 1));
+        }
+        return out;
+    }
+    // Beta's last start ran the game of version 1, whole, on its old files.
+    void ExpectBetaRanOld(int nRuns)
+    {
+        std::vector<std::string> runs = Runs(ReadAll(beta + "game.rec"));
+        ASSERT_EQ(runs.size(), static_cast<size_t>(nRuns)) << ReadAll(beta + "game.rec");
+        EXPECT_EQ(runs.back(), runs.front()) << "Beta did not run its old game";
+        EXPECT_EQ(runs.front().substr(0, runs.front().find('\n')), "size=" + std::to_string(game.size()));
+        EXPECT_TRUE(ReadAll(beta + "game.sbn") == sbn1) << "Beta's packed game is not its old one";
+        EXPECT_EQ(ReadAll(beta + "guide.txt"), "guide 1");
+        Store s;
+        ASSERT_TRUE(s.Load(member + "REG.DAT"));
+        ASSERT_NE(s.Find("C0000"), nullptr);
+        EXPECT_EQ(s.Find("C0000")->type, eCLPD_TYPE_PLAYABLE);
+        EXPECT_STREQ(s.Find("C0000")->strVersion, "1");
+    }
+    // No work file, journal or download temporary of ours is left.
+    void ExpectNoWorkFiles()
+    {
+        for (const std::string& folder : { member, beta, alpha }) {
+            WIN32_FIND_DATAA fd;
+            HANDLE hFind = FindFirstFileA((folder + "~tiv*").c_str(), &fd);
+            EXPECT_EQ(hFind, INVALID_HANDLE_VALUE) << folder << fd.cFileName;
+            if (hFind != INVALID_HANDLE_VALUE) FindClose(hFind);
+        }
+        EXPECT_FALSE(Exists(member + "tempfile.bin"));
+    }
+    // The files of the folder that match the pattern, and their bytes.
+    static std::string Snapshot(const std::string& folder, const char* pattern = "*")
+    {
+        std::string out;
+        WIN32_FIND_DATAA fd;
+        HANDLE hFind = FindFirstFileA((folder + pattern).c_str(), &fd);
+        if (hFind == INVALID_HANDLE_VALUE) return out;
+        do {
+            if ((fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0)
+                out += std::string(fd.cFileName) + "=" + Md5(ReadAll(folder + fd.cFileName)) + "\n";
+        } while (FindNextFileA(hFind, &fd));
+        FindClose(hFind);
+        return out;
+    }
+};
+
+// Beta's update was cut half-way; the member then updates Alpha, whose
+// files share Beta's folder, through the launcher, and starts Beta: Beta
+// runs its old game on its old files, Alpha's files are its new ones, and
+// nothing of either unpack is left behind.
+TEST_F(SharedFolderFlow, UpdatingAnotherGameInTheFolderKeepsAGameCutHalfWayStartingOnItsOldFiles)
+{
+    ASSERT_NO_FATAL_FAILURE(InstallBoth());
+    Offer("2");
+    ASSERT_NO_FATAL_FAILURE(Refresh(member));
+    Store s;
+    ASSERT_TRUE(s.Load(member + "REG.DAT"));
+    ASSERT_NE(s.Find("C0001"), nullptr);
+    ASSERT_EQ(s.Find("C0001")->type, eCLPD_TYPE_UPDATE) << "Alpha's update is not offered";
+    ASSERT_NO_FATAL_FAILURE(CutBetaUpdate());
+
+    size_t nLog = RequestLog().size();
+    ASSERT_NO_FATAL_FAILURE(Play("Alpha", alpha, 2));
+    EXPECT_EQ(Count(RequestLog().substr(nLog), "GET\t/dl/alpha2.pack\t"), 1) << RequestLog().substr(nLog);
+    ASSERT_TRUE(s.Load(member + "REG.DAT"));
+    EXPECT_EQ(s.Find("C0001")->type, eCLPD_TYPE_PLAYABLE);
+    EXPECT_STREQ(s.Find("C0001")->strVersion, "2");
+    std::vector<std::string> alphaRuns = Runs(ReadAll(alpha + "game.rec"));
+    ASSERT_EQ(alphaRuns.size(), 2u);
+    EXPECT_EQ(alphaRuns[1].substr(0, alphaRuns[1].find('\n')), "size=" + std::to_string(game.size() + 7))
+        << "Alpha's update did not run its new game";
+
+    ASSERT_NO_FATAL_FAILURE(Play("Beta", beta, 2));
+    ExpectBetaRanOld(2);
+    EXPECT_EQ(ReadAll(beta + "alpha.txt"), "alpha 2");
+    ExpectNoWorkFiles();
+    Close();
+}
+
+// Beta's update was cut half-way and another program holds its journal
+// without sharing: play cannot settle Beta now, so the member is told
+// (ZVQ:045), no game starts and the folder stays as it was; once the
+// journal is let go, the same play settles Beta and runs its old game.
+TEST_F(SharedFolderFlow, AGameCutHalfWayWhoseJournalIsHeldIsNotStartedUntilItCanBeSettled)
+{
+    ASSERT_NO_FATAL_FAILURE(InstallBoth());
+    ASSERT_NO_FATAL_FAILURE(CutBetaUpdate());
+    const std::string journal = member + "~tiv,C0000.jnl";
+    const std::string before = Snapshot(beta) + Snapshot(member, "~tiv*");
+    HANDLE hHolder = CreateFileA(journal.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(hHolder, INVALID_HANDLE_VALUE);
+    PressRowButton("Beta", kPlay);
+    HWND box = Probe_WaitWindow("#32770", "報告", 60000);
+    std::string text = box != nullptr ? Probe_MessageBoxText(box) : "(no box)\n" + Diag();
+    if (box != nullptr) Probe_PressButton(box, IDOK);
+    bool bBack = Probe_WaitFor([&] { return (box == nullptr || !IsWindow(box)) && ButtonsEnabled(); }, 30000);
+    CloseHandle(hHolder);
+    EXPECT_EQ(text, "ダウンロード済みコンテンツが存在しません。処理を中断します。(ZVQ:045)");
+    ASSERT_TRUE(bBack) << Diag();
+    EXPECT_EQ(Snapshot(beta) + Snapshot(member, "~tiv*"), before) << "Beta's folder or journal changed";
+    EXPECT_EQ(Count(ReadAll(beta + "game.rec"), "started"), 1) << "a game was started";
+
+    ASSERT_NO_FATAL_FAILURE(Play("Beta", beta, 2));
+    ExpectBetaRanOld(2);
+    ExpectNoWorkFiles();
     Close();
 }
 
