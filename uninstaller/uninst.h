@@ -10,13 +10,18 @@
 //       UNINST_RemoveAllDirs(strApp);    // emptied folders, pass after pass
 //   }
 //
-// Deletion never leaves the application folder: a junction or symbolic link
-// found inside is removed as a link (RemoveDirectory / DeleteFile act on the
-// link itself) and never walked into. A folder is walked only through a
-// handle of its own (UNINST_HoldFolder) that shows it is no link and keeps
-// it from being swapped for one while its contents go. Paths of any length are handled in the
-// long-path form ("\\?\"), so no path is ever cut to a fixed buffer.
-// Diagnostics go to the debugger output only.
+// Nothing outside the installation is ever changed. Every file or folder is
+// changed (its read-only attribute cleared) or removed only through a handle
+// of the entry itself, never through a link, and only when that handle's
+// final path is the place inside the held application folder where the walk
+// listed it: a junction or symbolic link is removed as the link, and an entry
+// that the system opens as something else (Wine follows a host's symbolic
+// links) is left where it stands, and logged. A folder is walked only through
+// a handle of its own (UNINST_HoldFolder) that shows it is no link and keeps
+// it from being swapped for one while its contents go; the walk keeps its
+// own stack, so no depth of folders exhausts the program's. Paths of any
+// length are handled in the long-path form ("\\?\"), so no path is ever
+// cut to a fixed buffer. Diagnostics go to the debugger output only.
 #pragma once
 
 #include <windows.h>
@@ -33,11 +38,13 @@ int UNINST_GetAppPath(char* pBuf, int nSize);
 // (reason to the debugger output), pBuf then empty.
 int UNINST_PrepareAppPath(char* pBuf, int nSize);
 
-// One file pass over pattern "<folder>\*" below the application folder.
+// One file pass over pattern "<folder>\*", a folder of the application
+// folder pAppPath (or that folder itself).
 void UNINST_DeleteFiles(const char* pAppPath, const char* pPattern);
 void UNINST_DeleteAllFiles(const char* pAppPath);
-// One folder pass; the folders it removed.
-int UNINST_RemoveDirs(const char* pPattern);
+// One folder pass over the same; the folders it removed. A folder emptied
+// during the pass (its sub-folders gone) goes in the same pass.
+int UNINST_RemoveDirs(const char* pAppPath, const char* pPattern);
 void UNINST_RemoveAllDirs(const char* pAppPath);
 
 // The registry's "skin" (read-only); 0 when there is none.

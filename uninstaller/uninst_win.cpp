@@ -1,3 +1,10 @@
+// GetFinalPathNameByHandleW, Get/SetFileInformationByHandle and
+// CompareStringOrdinal came with Vista. The build's headers are set for XP's
+// API, but the programs need Vista all the same: their C++ runtime imports
+// GetTickCount64.
+#undef _WIN32_WINNT
+#define _WIN32_WINNT 0x0600
+
 #include "uninst.h"
 
 #include <windows.h>
@@ -5,8 +12,10 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "reg.h"
+#include "uninstwalk.h"
 
 namespace {
 
@@ -17,14 +26,41 @@ void Trace(const char* pFormat, const char* pText)
     OutputDebugStringA(buf);
 }
 
+std::string ForLog(const std::wstring& w)
+{
+    int n = WideCharToMultiByte(CP_ACP, 0, w.c_str(), -1, nullptr, 0, nullptr, nullptr);
+    if (n <= 0) return std::string();
+    std::string s(static_cast<size_t>(n), '\0');
+    WideCharToMultiByte(CP_ACP, 0, w.c_str(), -1, &s[0], n, nullptr, nullptr);
+    s.resize(static_cast<size_t>(n - 1));
+    return s;
+}
+
 void TraceLastError(const std::wstring& path)
 {
+    DWORD dwError = GetLastError();
     char strMsg[512] = "";
-    FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, GetLastError(), 0, strMsg,
+    FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, dwError, 0, strMsg,
                    sizeof(strMsg), nullptr);
-    char strPath[UNINST_APPPATH_SIZE] = "";
-    WideCharToMultiByte(CP_ACP, 0, path.c_str(), -1, strPath, sizeof(strPath) - 1, nullptr, nullptr);
-    std::string line = std::string("uninstaller: ") + strPath + ": " + strMsg;
+    std::string line = "uninstaller: " + ForLog(path) + ": " + strMsg;
+    OutputDebugStringA(line.c_str());
+    SetLastError(dwError);
+}
+
+// Where a handle really lies (Locate).
+struct Place {
+    DWORD dwVolume;
+    std::wstring path;
+};
+
+// An entry whose handle is not the entry the walk listed: it stays.
+void TraceLeft(const std::wstring& path, const Place& where)
+{
+    char strVolume[16];
+    std::snprintf(strVolume, sizeof(strVolume), "%08lX", static_cast<unsigned long>(where.dwVolume));
+    std::string line = "uninstaller: " + ForLog(path) + ": left where it stands: its handle is " +
+                       (where.path.empty() ? std::string("nowhere") : ForLog(where.path) + " on volume " + strVolume) +
+                       "\n";
     OutputDebugStringA(line.c_str());
 }
 
@@ -59,92 +95,317 @@ std::wstring LongForm(const std::wstring& full)
     return L"\\\\?\\" + full;
 }
 
-bool IsDots(const wchar_t* p) { return std::wcscmp(p, L".") == 0 || std::wcscmp(p, L"..") == 0; }
-
 // The skin file the registry names (UNINST_SetSkinName); empty: none.
 std::string g_strSkin;
 
-// An open folder that stays the folder it was while it is held.
-struct HeldFolder {
-    HANDLE h;
-    explicit HeldFolder(const std::wstring& path) : h(UNINST_HoldFolder(path.c_str())) {}
-    ~HeldFolder()
-    {
-        if (h != INVALID_HANDLE_VALUE) CloseHandle(h);
-    }
-    bool Held() const { return h != INVALID_HANDLE_VALUE; }
-};
-
-// Walks the files below folder (long form, with a final "\"); rel is the
-// same folder relative to the application folder.
-void DeleteFilesIn(const std::wstring& folder, const std::wstring& rel)
+// Where a handle really lies: its volume, by serial number, and its final
+// path on that volume ("\TIV\a.dat"); an empty path when the system cannot
+// tell. Not a drive letter: a volume may have none, and Wine names no device
+// for a drive that is only a link in its "dosdevices" folder (a SUBST drive,
+// say). A SUBST drive, a mapped network drive or a link higher up the path
+// give the same place as the real path.
+Place Locate(HANDLE h)
 {
-    WIN32_FIND_DATAW fd;
-    HANDLE h = FindFirstFileW((folder + L"*").c_str(), &fd);
-    if (h == INVALID_HANDLE_VALUE) return;
-    do {
-        if (IsDots(fd.cFileName)) continue;
-        std::wstring path = folder + fd.cFileName;
-        std::wstring relPath = rel + fd.cFileName;
-        if (fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
-            // A link leads outside: the folder pass removes the link itself.
-            // The listing may be stale: a folder swapped for a link since is
-            // caught by the handle, and held meanwhile it cannot be swapped.
-            if (fd.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) continue;
-            HeldFolder held(path);
-            if (!held.Held()) {
-                TraceLastError(path);
-                continue;
-            }
-            DeleteFilesIn(path + L"\\", relPath + L"\\");
-            continue;
+    Place place = { 0, std::wstring() };
+    BY_HANDLE_FILE_INFORMATION info;
+    if (!GetFileInformationByHandle(h, &info)) return place;
+    place.dwVolume = info.dwVolumeSerialNumber;
+    std::wstring s(MAX_PATH, L'\0');
+    // Too small a buffer gets the size needed, terminator included; a name
+    // that grew in between asks again.
+    for (int nTry = 0; nTry < 4; nTry++) {
+        DWORD n = GetFinalPathNameByHandleW(h, &s[0], static_cast<DWORD>(s.size()), VOLUME_NAME_NONE);
+        if (n == 0) break;
+        if (n < s.size()) {
+            s.resize(n);
+            place.path = s;
+            return place;
         }
-        // A file link (a reparse point) goes as the link itself: DeleteFile
-        // never deletes what a symbolic link points at.
-        if (!UNINST_IsDeletable(Narrow(relPath).c_str(), g_strSkin.c_str())) continue;
-        DWORD dwAttr = fd.dwFileAttributes;
-        if (dwAttr & FILE_ATTRIBUTE_READONLY) {
-            DWORD dwClear = dwAttr & ~static_cast<DWORD>(FILE_ATTRIBUTE_READONLY);
-            SetFileAttributesW(path.c_str(), dwClear != 0 ? dwClear : FILE_ATTRIBUTE_NORMAL);
-        }
-        if (!DeleteFileW(path.c_str())) {
-            TraceLastError(path);
-            if (dwAttr & FILE_ATTRIBUTE_READONLY) SetFileAttributesW(path.c_str(), dwAttr);
-        }
-    } while (FindNextFileW(h, &fd));
-    FindClose(h);
+        s.resize(n);
+    }
+    // Wine 8 answers only paths that fit in MAX_PATH here (ERROR_MORE_DATA
+    // past it, whatever the buffer). The name the handle was opened by, every
+    // link on the way followed, is the same place in the same form.
+    std::vector<DWORD> buf((sizeof(FILE_NAME_INFO) + 32768 * sizeof(WCHAR)) / sizeof(DWORD));
+    if (GetFileInformationByHandleEx(h, FileNameInfo, buf.data(), static_cast<DWORD>(buf.size() * sizeof(DWORD)))) {
+        const FILE_NAME_INFO* pName = reinterpret_cast<const FILE_NAME_INFO*>(buf.data());
+        place.path.assign(pName->FileName, pName->FileNameLength / sizeof(WCHAR));
+    }
+    return place;
 }
 
-int RemoveDirsIn(const std::wstring& folder)
+// Names compared as Windows compares them: ordinal, each character's case
+// folded by the system's own table.
+bool SameName(const std::wstring& a, const std::wstring& b)
 {
-    int nRemoved = 0;
-    WIN32_FIND_DATAW fd;
-    HANDLE h = FindFirstFileW((folder + L"*").c_str(), &fd);
-    if (h == INVALID_HANDLE_VALUE) return 0;
-    do {
-        if (!(fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) || IsDots(fd.cFileName)) continue;
-        std::wstring path = folder + fd.cFileName;
-        if (RemoveDirectoryW(path.c_str())) {
-            nRemoved++;
+    return CompareStringOrdinal(a.c_str(), static_cast<int>(a.size()), b.c_str(), static_cast<int>(b.size()),
+                                TRUE) == CSTR_EQUAL;
+}
+
+// The installation the passes work in: its folder, held (UNINST_HoldFolder)
+// while they run, and the place of that handle, against which every entry
+// is checked before anything about it changes.
+class Installation {
+public:
+    explicit Installation(const std::wstring& folder) : m_h(UNINST_HoldFolder(folder.c_str()))
+    {
+        if (m_h == INVALID_HANDLE_VALUE) {
+            TraceLastError(folder);
+            return;
+        }
+        m_place = Locate(m_h);
+        if (m_place.path.empty()) TraceLastError(folder);
+        while (!m_place.path.empty() && m_place.path.back() == L'\\') m_place.path.pop_back();
+    }
+    ~Installation()
+    {
+        if (m_h != INVALID_HANDLE_VALUE) CloseHandle(m_h);
+    }
+    Installation(const Installation&) = delete;
+    Installation& operator=(const Installation&) = delete;
+
+    bool Held() const { return m_h != INVALID_HANDLE_VALUE && !m_place.path.empty(); }
+    // Where a place lies below the installation ("a\b.dat"; "" for the
+    // folder itself); false when it lies elsewhere.
+    bool Below(const Place& where, std::wstring& rel) const
+    {
+        const std::wstring& root = m_place.path;
+        if (!Held() || where.dwVolume != m_place.dwVolume || where.path.size() < root.size() ||
+            !SameName(where.path.substr(0, root.size()), root)) {
+            return false;
+        }
+        if (where.path.size() == root.size()) {
+            rel.clear();
+            return true;
+        }
+        if (where.path[root.size()] != L'\\' || where.path.size() == root.size() + 1) return false;
+        rel = where.path.substr(root.size() + 1);
+        return true;
+    }
+    // The handle is what lies at rel below the installation ("a\b"; "" for
+    // the folder itself); where gets its place, for the log.
+    bool IsAt(HANDLE h, std::wstring rel, Place& where) const
+    {
+        where = Locate(h);
+        while (!rel.empty() && rel.back() == L'\\') rel.pop_back();
+        std::wstring found;
+        return !where.path.empty() && Below(where, found) && SameName(found, rel);
+    }
+
+private:
+    HANDLE m_h;
+    Place m_place = { 0, std::wstring() };
+};
+
+enum Removal { REMOVED, NOT_EMPTY, LEFT, FAILED };
+
+// The attributes FileBasicInfo sets; the others (folder, link, compression)
+// belong to the file system.
+const DWORD kSettable = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
+                        FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_TEMPORARY | FILE_ATTRIBUTE_OFFLINE |
+                        FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
+
+bool SetAttributes(HANDLE h, DWORD dwAttr)
+{
+    FILE_BASIC_INFO info = {};   // times of 0: left as they are
+    info.FileAttributes = (dwAttr & kSettable) != 0 ? (dwAttr & kSettable) : FILE_ATTRIBUTE_NORMAL;
+    return SetFileInformationByHandle(h, FileBasicInfo, &info, sizeof(info)) != 0;
+}
+
+Removal RemoveThrough(HANDLE h, const Installation& inst, const std::wstring& path, const std::wstring& rel,
+                      bool bFolder)
+{
+    Place where;
+    if (!inst.IsAt(h, rel, where)) {
+        TraceLeft(path, where);
+        return LEFT;
+    }
+    FILE_BASIC_INFO info;
+    if (!GetFileInformationByHandleEx(h, FileBasicInfo, &info, sizeof(info))) {
+        TraceLastError(path);
+        return FAILED;
+    }
+    const DWORD dwAttr = info.FileAttributes;
+    if (((dwAttr & FILE_ATTRIBUTE_DIRECTORY) != 0) != bFolder) {
+        TraceLeft(path, where);   // swapped since it was listed
+        return LEFT;
+    }
+    const bool bReadOnly = !bFolder && (dwAttr & FILE_ATTRIBUTE_READONLY);
+    if (bReadOnly && !SetAttributes(h, dwAttr & ~static_cast<DWORD>(FILE_ATTRIBUTE_READONLY))) {
+        TraceLastError(path);
+        return FAILED;
+    }
+    FILE_DISPOSITION_INFO disposition = { TRUE };
+    if (SetFileInformationByHandle(h, FileDispositionInfo, &disposition, sizeof(disposition))) return REMOVED;
+    const DWORD dwError = GetLastError();
+    TraceLastError(path);
+    if (bReadOnly) SetAttributes(h, dwAttr);
+    return dwError == ERROR_DIR_NOT_EMPTY ? NOT_EMPTY : FAILED;
+}
+
+// Every change the passes make on disk goes through here: a file's
+// read-only attribute cleared, a file deleted, an emptied folder removed.
+// The entry is opened itself, never what a link leads to, and changed only
+// when that handle is the entry the walk listed, at its place inside the
+// installation (Locate: its final path); then through that very handle, so
+// that no second lookup by name can be led elsewhere. Windows opens a
+// symbolic link or a junction itself, its final path is its own, and it goes
+// as the link. Wine 8 follows a host symbolic link in spite of
+// FILE_FLAG_OPEN_REPARSE_POINT and lists one to a file as a plain file
+// (attributes 0x20): the handle is then what the link leads to, and its
+// final path says so (Z:\tmp\... for a file outside the prefix's drives,
+// C:\...\TIV\ver.bin for a link to an installed file). Such an entry is
+// left where it stands, and the log says so.
+Removal RemoveEntry(const Installation& inst, const std::wstring& path, const std::wstring& rel, bool bFolder,
+                    DWORD dwListed)
+{
+    // Write access to the attributes only where the listing says they
+    // change: deleting needs no more than DELETE.
+    DWORD dwAccess = DELETE | FILE_READ_ATTRIBUTES;
+    if (!bFolder && (dwListed & FILE_ATTRIBUTE_READONLY)) dwAccess |= FILE_WRITE_ATTRIBUTES;
+    HANDLE h = CreateFileW(path.c_str(), dwAccess, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                           OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (h == INVALID_HANDLE_VALUE) {
+        TraceLastError(path);
+        return FAILED;
+    }
+    Removal r = RemoveThrough(h, inst, path, rel, bFolder);
+    CloseHandle(h);   // the entry goes with its last handle
+    return r;
+}
+
+// A folder's listing for the walk (uninstwalk.h): the handle that holds the
+// folder (UNINST_HoldFolder), so that it cannot be swapped for a link while
+// the walk is below it, and its search; both closed with it.
+class FolderListing {
+public:
+    explicit FolderListing(HANDLE hHeld) : m_hHeld(hHeld) {}
+    FolderListing(FolderListing&& other) noexcept
+        : m_hHeld(other.m_hHeld), m_hFind(other.m_hFind), m_bListing(other.m_bListing), m_fd(other.m_fd)
+    {
+        other.m_hHeld = INVALID_HANDLE_VALUE;
+        other.m_hFind = INVALID_HANDLE_VALUE;
+    }
+    FolderListing(const FolderListing&) = delete;
+    FolderListing& operator=(const FolderListing&) = delete;
+    FolderListing& operator=(FolderListing&&) = delete;
+    ~FolderListing()
+    {
+        if (m_hFind != INVALID_HANDLE_VALUE) FindClose(m_hFind);
+        if (m_hHeld != INVALID_HANDLE_VALUE) CloseHandle(m_hHeld);
+    }
+
+    bool Next(const std::wstring& folder, std::wstring& name)
+    {
+        bool bFound;
+        if (!m_bListing) {
+            m_bListing = true;
+            m_hFind = FindFirstFileW((folder + L"*").c_str(), &m_fd);
+            bFound = m_hFind != INVALID_HANDLE_VALUE;
+        } else {
+            bFound = m_hFind != INVALID_HANDLE_VALUE && FindNextFileW(m_hFind, &m_fd);
+        }
+        if (bFound) name = m_fd.cFileName;
+        return bFound;
+    }
+    // The entry last given, as the listing shows it.
+    DWORD Attributes() const { return m_fd.dwFileAttributes; }
+
+private:
+    HANDLE m_hHeld;
+    HANDLE m_hFind = INVALID_HANDLE_VALUE;
+    bool m_bListing = false;
+    WIN32_FIND_DATAW m_fd = {};
+};
+
+typedef UninstWalk<FolderListing> Walk;
+
+// Holds a folder where a pass starts (long form, without its final "\"):
+// the held handle, and its place below the installation with a final "\"
+// (empty for the installation itself). An invalid handle (logged) when it
+// cannot be held or lies elsewhere.
+HANDLE HoldStart(const Installation& inst, const std::wstring& folder, std::wstring& rel)
+{
+    HANDLE h = UNINST_HoldFolder(folder.c_str());
+    if (h == INVALID_HANDLE_VALUE) {
+        TraceLastError(folder);
+        return h;
+    }
+    Place where = Locate(h);
+    if (where.path.empty() || !inst.Below(where, rel)) {
+        TraceLeft(folder, where);
+        CloseHandle(h);
+        return INVALID_HANDLE_VALUE;
+    }
+    if (!rel.empty()) rel += L'\\';
+    return h;
+}
+
+// Into the folder the walk just found, only through a handle that holds it
+// (no link) and lies at its place in the installation; false (logged) when
+// it is not entered.
+bool EnterFolder(const Installation& inst, Walk& walk)
+{
+    HANDLE h = UNINST_HoldFolder(walk.Path().c_str());
+    if (h == INVALID_HANDLE_VALUE) {
+        TraceLastError(walk.Path());
+        return false;
+    }
+    Place where;
+    if (!inst.IsAt(h, walk.Rel(), where)) {
+        TraceLeft(walk.Path(), where);
+        CloseHandle(h);
+        return false;
+    }
+    walk.Enter(FolderListing(h));
+    return true;
+}
+
+void DeleteFilesBelow(const Installation& inst, Walk& walk)
+{
+    for (int step; (step = walk.Next()) != UNINST_END;) {
+        if (step != UNINST_ENTRY) continue;
+        const DWORD dwAttr = walk.Current().Attributes();
+        if (dwAttr & FILE_ATTRIBUTE_DIRECTORY) {
+            // A link to a folder is never walked: the folder pass removes
+            // the link itself.
+            if (!(dwAttr & FILE_ATTRIBUTE_REPARSE_POINT)) EnterFolder(inst, walk);
             continue;
         }
-        TraceLastError(path);
-        // Never into a link: what it points at lies outside the folder.
-        if (fd.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) continue;
-        HeldFolder held(path);
-        if (!held.Held()) continue;
-        nRemoved += RemoveDirsIn(path + L"\\");
-    } while (FindNextFileW(h, &fd));
-    FindClose(h);
+        if (!UNINST_IsDeletable(Narrow(walk.Rel()).c_str(), g_strSkin.c_str())) continue;
+        RemoveEntry(inst, walk.Path(), walk.Rel(), false, dwAttr);
+    }
+}
+
+int RemoveDirsBelow(const Installation& inst, Walk& walk)
+{
+    int nRemoved = 0;
+    for (int step; (step = walk.Next()) != UNINST_END;) {
+        if (step == UNINST_LEFT) {
+            // Walked because it was not empty: its sub-folders may all have
+            // gone since, and with them the last of its entries.
+            if (RemoveEntry(inst, walk.Path(), walk.Rel(), true, 0) == REMOVED) nRemoved++;
+            continue;
+        }
+        const DWORD dwAttr = walk.Current().Attributes();
+        if (!(dwAttr & FILE_ATTRIBUTE_DIRECTORY)) continue;
+        Removal r = RemoveEntry(inst, walk.Path(), walk.Rel(), true, dwAttr);
+        if (r == REMOVED) {
+            nRemoved++;
+        } else if (r != LEFT && !(dwAttr & FILE_ATTRIBUTE_REPARSE_POINT)) {
+            EnterFolder(inst, walk);   // never into a link: what it leads to lies outside
+        }
+    }
     return nRemoved;
 }
 
-// The folder of a pattern "<folder>\*" in the long form.
+// The folder of a pattern "<folder>\*" in the long form, without its final "\".
 std::wstring PatternFolder(const char* pPattern)
 {
-    std::wstring w = Wide(pPattern);
+    std::wstring w = LongForm(Wide(pPattern));
     if (!w.empty() && w.back() == L'*') w.pop_back();
-    return LongForm(w);
+    while (w.size() > 4 && w.back() == L'\\') w.pop_back();
+    return w;
 }
 
 }  // namespace
@@ -187,8 +448,8 @@ bool EntryIsLink(const wchar_t* pPath)
 HANDLE UNINST_HoldFolder(const wchar_t* pPath)
 {
     // The folder itself, never what a link points at; shared for reading
-    // and writing (its files are deleted through their paths) but not for
-    // deleting, so it can be neither renamed nor replaced while held.
+    // and writing (its entries are opened by their paths and deleted) but
+    // not for deleting, so it can be neither renamed nor replaced while held.
     HANDLE h = CreateFileW(pPath, FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
                            FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     if (h == INVALID_HANDLE_VALUE) return h;
@@ -260,12 +521,13 @@ int UNINST_PrepareAppPath(char* pBuf, int nSize)
 
 void UNINST_DeleteFiles(const char* pAppPath, const char* pPattern)
 {
-    std::wstring app = LongForm(Wide(pAppPath));
-    std::wstring folder = PatternFolder(pPattern);
-    if (folder.compare(0, app.size(), app) != 0) return;   // only below the application folder
-    HeldFolder held(folder.substr(0, folder.size() - 1));
-    if (!held.Held()) return;
-    DeleteFilesIn(folder, folder.substr(app.size()));
+    Installation inst(PatternFolder(pAppPath));
+    if (!inst.Held()) return;
+    std::wstring folder = PatternFolder(pPattern), rel;
+    HANDLE h = HoldStart(inst, folder, rel);   // only below the application folder
+    if (h == INVALID_HANDLE_VALUE) return;
+    Walk walk(folder + L"\\", rel, FolderListing(h));
+    DeleteFilesBelow(inst, walk);
 }
 
 void UNINST_DeleteAllFiles(const char* pAppPath)
@@ -274,12 +536,15 @@ void UNINST_DeleteAllFiles(const char* pAppPath)
     UNINST_DeleteFiles(pAppPath, pattern.c_str());
 }
 
-int UNINST_RemoveDirs(const char* pPattern)
+int UNINST_RemoveDirs(const char* pAppPath, const char* pPattern)
 {
-    std::wstring folder = PatternFolder(pPattern);
-    HeldFolder held(folder.substr(0, folder.size() - 1));
-    if (!held.Held()) return 0;
-    return RemoveDirsIn(folder);
+    Installation inst(PatternFolder(pAppPath));
+    if (!inst.Held()) return 0;
+    std::wstring folder = PatternFolder(pPattern), rel;
+    HANDLE h = HoldStart(inst, folder, rel);
+    if (h == INVALID_HANDLE_VALUE) return 0;
+    Walk walk(folder + L"\\", rel, FolderListing(h));
+    return RemoveDirsBelow(inst, walk);
 }
 
 void UNINST_RemoveAllDirs(const char* pAppPath)
@@ -287,6 +552,6 @@ void UNINST_RemoveAllDirs(const char* pAppPath)
     std::string pattern = std::string(pAppPath) + "*";
     int nRemoved;
     do {
-        nRemoved = UNINST_RemoveDirs(pattern.c_str());
+        nRemoved = UNINST_RemoveDirs(pAppPath, pattern.c_str());
     } while (nRemoved != 0);
 }

@@ -107,7 +107,8 @@ std::set<std::string> List(const std::string& root)
 }
 
 // Wine 8 makes neither Windows link, but shows a symbolic link of the host's
-// file system as a folder reparse point: one made by the host's ln.
+// file system to a folder as a folder reparse point (attributes 0x410), and
+// one to a file as a plain file (0x20): links made by the host's ln.
 std::vector<std::string> g_hostLinks;   // Unix paths, removed by the test's end
 
 // Runs a host program (Wine starts it detached).
@@ -138,7 +139,7 @@ void RemoveHostLinks()
     }, 10000);
 }
 
-std::string HostLink(const std::string& link, const std::string& target)
+std::string HostLink(const std::string& link, const std::string& target, bool bFolder = true)
 {
     typedef char*(CDECL * UnixNameFn)(LPCWSTR);
     auto unixName = reinterpret_cast<UnixNameFn>(reinterpret_cast<void*>(
@@ -155,9 +156,25 @@ std::string HostLink(const std::string& link, const std::string& target)
     // Wine does not wait for a host program: watch for the link instead.
     bool made = Probe_WaitFor([&] {
         DWORD a = GetFileAttributesA(link.c_str());
-        return a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_REPARSE_POINT);
+        return a != INVALID_FILE_ATTRIBUTES && (!bFolder || (a & FILE_ATTRIBUTE_REPARSE_POINT));
     }, 10000);
     return made ? "host symbolic link" : "";
+}
+
+// A symbolic link to a file: Windows' own where this system makes them (with
+// the right to, or in developer mode), else the host's.
+std::string MakeFileLink(const std::string& link, const std::string& target)
+{
+    typedef BOOLEAN(WINAPI * SymFn)(LPCWSTR, LPCWSTR, DWORD);
+    auto sym = reinterpret_cast<SymFn>(reinterpret_cast<void*>(
+        GetProcAddress(GetModuleHandleA("kernel32.dll"), "CreateSymbolicLinkW")));
+    for (DWORD flags : { 2u /* unprivileged */, 0u }) {
+        if (sym == nullptr || !sym(Wide(link).c_str(), Wide(target).c_str(), flags)) continue;
+        DWORD a = GetFileAttributesA(link.c_str());
+        if (a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_REPARSE_POINT)) return "symlink";
+        DeleteFileA(link.c_str());
+    }
+    return HostLink(link, target, false);
 }
 
 // A free drive letter ("T:") that names the folder, the way SUBST gives a
@@ -250,6 +267,73 @@ std::map<std::string, std::string> RegValues()
     return out;
 }
 
+// The debugger output of one program (the uninstaller's only log), read the
+// way a system-wide monitor reads it: OutputDebugString, with no debugger
+// attached, hands its text over in the shared "DBWIN_BUFFER" while a monitor
+// holds the two events (Wine does the same). One monitor at a time: each
+// slot of the bench runs one test program.
+class DebugOutput {
+public:
+    DebugOutput()
+    {
+        m_hBufferReady = CreateEventA(nullptr, FALSE, FALSE, "DBWIN_BUFFER_READY");
+        m_hDataReady = CreateEventA(nullptr, FALSE, FALSE, "DBWIN_DATA_READY");
+        m_hMap = CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, 4096, "DBWIN_BUFFER");
+        m_pView = m_hMap ? static_cast<const char*>(MapViewOfFile(m_hMap, FILE_MAP_READ, 0, 0, 4096)) : nullptr;
+        m_hStop = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+        if (m_hBufferReady && m_hDataReady && m_pView && m_hStop) {
+            m_hThread = CreateThread(nullptr, 0, &DebugOutput::Listen, this, 0, nullptr);
+        }
+    }
+    ~DebugOutput()
+    {
+        Stop();
+        if (m_pView) UnmapViewOfFile(m_pView);
+        for (HANDLE h : { m_hMap, m_hBufferReady, m_hDataReady, m_hStop }) {
+            if (h) CloseHandle(h);
+        }
+    }
+    bool Listening() const { return m_hThread != nullptr; }
+    // Once the program has ended: everything it wrote.
+    std::string Text(DWORD dwPid)
+    {
+        Stop();
+        std::string text;
+        for (const auto& t : m_texts) {
+            if (t.first == dwPid) text += t.second;
+        }
+        return text;
+    }
+
+private:
+    static DWORD WINAPI Listen(void* p)
+    {
+        auto* self = static_cast<DebugOutput*>(p);
+        // Data first: a text handed over just before the stop is still read.
+        HANDLE waits[] = { self->m_hDataReady, self->m_hStop };
+        SetEvent(self->m_hBufferReady);
+        while (WaitForMultipleObjects(2, waits, FALSE, INFINITE) == WAIT_OBJECT_0) {
+            const char* pText = self->m_pView + sizeof(DWORD);
+            self->m_texts.emplace_back(*reinterpret_cast<const DWORD*>(self->m_pView),
+                                       std::string(pText, strnlen(pText, 4096 - sizeof(DWORD))));
+            SetEvent(self->m_hBufferReady);
+        }
+        return 0;
+    }
+    void Stop()
+    {
+        if (m_hThread == nullptr) return;
+        SetEvent(m_hStop);
+        WaitForSingleObject(m_hThread, INFINITE);
+        CloseHandle(m_hThread);
+        m_hThread = nullptr;
+    }
+
+    HANDLE m_hBufferReady = nullptr, m_hDataReady = nullptr, m_hMap = nullptr, m_hStop = nullptr, m_hThread = nullptr;
+    const char* m_pView = nullptr;
+    std::vector<std::pair<DWORD, std::string>> m_texts;   // process, text
+};
+
 struct Uninstall : ::testing::Test {
     TestDir dir;
     HKEY hKey = nullptr;
@@ -258,6 +342,7 @@ struct Uninstall : ::testing::Test {
     bool hadApp = false;
     char savedSkin[2048] = "";
     bool hadSkin = false;
+    std::string log;   // the last run's debugger output
 
     void SetUp() override
     {
@@ -286,6 +371,8 @@ struct Uninstall : ::testing::Test {
     int Run(int nAnswer)
     {
         std::map<std::string, std::string> before = RegValues();
+        DebugOutput debug;
+        EXPECT_TRUE(debug.Listening()) << "the debugger output cannot be read";
         HANDLE h = Probe_Start(Probe_HostPath(UNINSTALLER_EXE), "uninstaller.exe", dir.path());
         EXPECT_NE(h, nullptr);
         if (h == nullptr) return -2;
@@ -303,6 +390,7 @@ struct Uninstall : ::testing::Test {
             Probe_PressButton(box, nAnswer);
         }
         int rc = Probe_WaitExit(h, 120000);
+        log = debug.Text(GetProcessId(h));
         CloseHandle(h);
         EXPECT_EQ(RegValues(), before) << "the registry key changed";
         return rc;
@@ -381,23 +469,58 @@ void RunOnInstallation(Uninstall& t, const char* pName)
     if (!kind.empty()) {
         ASSERT_TRUE(Exists(app + "contents\\link\\canary.txt")) << kind;
     }
+    // Links to files: a member's save and a recording of the player that lead
+    // to files outside (the save read-only), and a save that leads to an
+    // installed file. What they lead to stays, bytes and attributes.
+    const std::string save = "contents\\4b2ef9bd6ac2f6b0a7e8d1c5c7d2e4f1\\save\\";
+    Put(outside, "save.dat", "the member's own copy");
+    ASSERT_TRUE(SetFileAttributesA((outside + "save.dat").c_str(), FILE_ATTRIBUTE_READONLY));
+    Put(outside, "song.wav", "RIFF song WAVE");
+    const std::pair<std::string, std::string> fileLinks[] = {
+        { save + "s2.dat", outside + "save.dat" },
+        { "player\\song.wav", outside + "song.wav" },
+        { save + "s3.dat", app + "ver.bin" },
+    };
+    std::string fileKind;
+    for (const auto& l : fileLinks) {
+        fileKind = MakeFileLink(app + l.first, l.second);
+        ASSERT_FALSE(fileKind.empty()) << "no link to a file could be made: " << l.first;
+        ASSERT_EQ(ReadAll(app + l.first), ReadAll(l.second)) << l.first;
+    }
 
     t.SetAppPath(app);
     EXPECT_EQ(t.Run(IDOK), 1);
 
     std::set<std::string> expected = WithFolders(installed);
     if (kind == "host symbolic link") {
-        // Wine removes such a link neither by RemoveDirectory nor by
-        // DeleteFile: it stays, still a link, and nothing is walked through it.
+        // Wine follows such a link even when asked not to: the uninstaller
+        // can remove it only through what it leads to, and leaves it, still
+        // a link, saying so. Nothing is walked through it.
         expected.insert("contents\\");
         expected.insert("contents\\link\\");
         DWORD a = GetFileAttributesA((app + "contents\\link").c_str());
         EXPECT_TRUE(a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_REPARSE_POINT));
+        EXPECT_NE(t.log.find("contents\\link"), std::string::npos) << "not in the log:\n" << t.log;
     }
-    EXPECT_EQ(List(app), expected) << "under " << app;
+    if (fileKind == "host symbolic link") {
+        // The same for links to files, which Wine shows as plain files: each
+        // stays where it stands, with its folders.
+        for (const auto& l : fileLinks) {
+            for (const std::string& f : WithFolders({ l.first })) expected.insert(f);
+            EXPECT_NE(t.log.find(l.first), std::string::npos) << l.first << " not in the log:\n" << t.log;
+        }
+    }
+    EXPECT_EQ(List(app), expected) << "under " << app << "\nthe log:\n" << t.log;
     EXPECT_EQ(ReadAll(app + "env.bin"), "installed env.bin");
-    EXPECT_EQ(List(outside), (std::set<std::string>{"canary.txt", "emptysub\\"})) << "deleted through a " << kind;
+    EXPECT_EQ(ReadAll(app + "ver.bin"), "installed ver.bin") << "deleted through a " << fileKind;
+    EXPECT_EQ(List(outside), (std::set<std::string>{ "canary.txt", "emptysub\\", "save.dat", "song.wav" }))
+        << "deleted through a " << kind << " or a " << fileKind;
     EXPECT_EQ(ReadAll(outside + "canary.txt"), "canary") << "deleted through a " << kind;
+    EXPECT_EQ(ReadAll(outside + "save.dat"), "the member's own copy") << "deleted through a " << fileKind;
+    EXPECT_EQ(ReadAll(outside + "song.wav"), "RIFF song WAVE") << "deleted through a " << fileKind;
+    DWORD dwSave = GetFileAttributesA((outside + "save.dat").c_str());
+    EXPECT_TRUE(dwSave != INVALID_FILE_ATTRIBUTES && (dwSave & FILE_ATTRIBUTE_READONLY))
+        << "the read-only file outside was made writable through a " << fileKind;
     EXPECT_FALSE(kind.empty()) << "this system makes no folder links: the link case was not run";
 }
 
@@ -526,7 +649,7 @@ TEST_F(Uninstall, AFolderReachedUnderAnotherNameIsEmptied)
         for (const char* f : { "qr.log", "version.txt", "contents\\m\\REG.DAT" }) Put(app, f);
         SetAppPath(n.first);
         EXPECT_EQ(Run(IDOK), 1);
-        EXPECT_EQ(List(app), (std::set<std::string>{ "env.bin" })) << "under " << n.first;
+        EXPECT_EQ(List(app), (std::set<std::string>{ "env.bin" })) << "under " << n.first << "\nthe log:\n" << log;
         EXPECT_EQ(List(real), (std::set<std::string>{ "TIV\\", "TIV\\env.bin", "beside.log" }));
     }
     if (names.empty()) GTEST_SKIP() << "this system gives a folder no second name";
@@ -544,6 +667,35 @@ TEST_F(Uninstall, AMissingFinalSeparatorIsAdded)
     EXPECT_TRUE(Exists(app + "\\tiv_launcher.exe"));
     EXPECT_FALSE(Exists(app + "\\version.txt"));
     EXPECT_TRUE(Exists(dir.path() + "tiv_other.log"));
+}
+
+// A deep tree of one-letter folders, with files on the way down (one
+// read-only), is removed whole; the installed file stays. Not as deep as
+// Wine's paths go (some 2000 such folders, where the host's 4096 bytes end):
+// Wine resolves every folder of a path again on each open and to name a
+// handle, so a walk's time grows with the cube of the depth (some 20 s for
+// 300 folders, over a minute for 500). The walk itself is tested a million
+// folders deep, natively (test_uninstwalk.cpp).
+TEST_F(Uninstall, ADeepTreeIsRemovedWhole)
+{
+    const int kDepth = 64;
+    std::string app = dir.path() + "TIV\\";
+    ASSERT_TRUE(CreateDirectoryA(app.c_str(), nullptr));
+    Put(app, "env.bin", "installed");
+    std::wstring deepest = Long(app) + L"d";
+    for (int n = 1; n <= kDepth; n++) {
+        ASSERT_TRUE(CreateDirectoryW(deepest.c_str(), nullptr)) << "at depth " << n;
+        if (n % 20 == 0) {
+            HANDLE h = CreateFileW((deepest + L"\\f.dat").c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                   n == 40 ? FILE_ATTRIBUTE_READONLY : FILE_ATTRIBUTE_NORMAL, nullptr);
+            ASSERT_NE(h, INVALID_HANDLE_VALUE) << "at depth " << n;
+            CloseHandle(h);
+        }
+        deepest += L"\\d";
+    }
+    SetAppPath(app);
+    EXPECT_EQ(Run(IDOK), 1);
+    EXPECT_EQ(List(app), (std::set<std::string>{ "env.bin" })) << "the log:\n" << log;
 }
 
 }  // namespace
