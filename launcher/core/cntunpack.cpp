@@ -624,9 +624,10 @@ bool cnu_IsSameName(const std::string& a, const std::string& b)
 // over it, so that a failure leaves the old file rather than a cut one.
 int cnu_WriteReplace(const uint8_t* pData, int32_t nSize, const std::string& path, size_t nEntry)
 {
-    // The client's own work names: "ver." is no content's token (those
-    // hold no ".").
-    std::string temp = cnu_SideName(path, "ver.", nEntry, "new");
+    // The client's own work names, "~tiv.<entry>.new": no "," as in a
+    // content's, and no longer than the first release's (a client file's
+    // path is held within 260 with its temporary).
+    std::string temp = cnu_FolderOf(path) + "~tiv." + std::to_string(nEntry) + ".new";
     if (!cnu_WriteBuffer(pData, nSize, temp)) return 0;
     if (CNTUNPACK_Replace(temp, path)) return 1;
     CNTUNPACK_Remove(temp);

@@ -261,7 +261,7 @@ TEST(UnpackWorkNames, APackNamingAWorkFileOrItsAliasIsRefusedWhole)
         { "~tab.txt", "", 3, eCPD_FCT_NONE, B("t") },
         { "_tab.txt", "", 3, eCPD_FCT_NONE, B("u") },
         { "tmp", "", 3, eCPD_FCT_NONE, B("mine") },
-        { "sub/GAME~1.DAT", "", 3, eCPD_FCT_NONE, B("short") },
+        { "GAME~1.DAT", "", 3, eCPD_FCT_NONE, B("short") },
         { "tempfile.bin.txt", "", 3, eCPD_FCT_NONE, B("not the temporary") },
     };
     OneContent();
@@ -270,7 +270,7 @@ TEST(UnpackWorkNames, APackNamingAWorkFileOrItsAliasIsRefusedWhole)
     files.erase("game.sbn");
     const std::map<std::string, std::string> want = {
         { "tiv1.new", "n1" }, { "x~tiv0.old", "o0" }, { "~tab.txt", "t" }, { "_tab.txt", "u" }, { "tmp", "mine" },
-        { "sub/GAME~1.DAT", "short" }, { "tempfile.bin.txt", "not the temporary" },
+        { "GAME~1.DAT", "short" }, { "tempfile.bin.txt", "not the temporary" },
     };
     EXPECT_EQ(files, want);
     OneContent();
@@ -745,7 +745,8 @@ TEST(UnpackJournal, AJournalOfTheFirstReleaseIsStillSettled)
                                             Entry('0', "c.txt"));
     OneContent();
     EXPECT_EQ(THREADM_SettleContents("C0001", member.c_str()), 1);
-    EXPECT_EQ(Files(member), (std::map<std::string, std::string>{ { "a.txt", "a old" }, { "sub/b.txt", "b old" } }));
+    EXPECT_EQ(Files(member), (std::map<std::string, std::string>{ { "a.txt", "a old" },
+                                                                  { (fs::path("sub") / "b.txt").string(), "b old" } }));
     ResetCatalogue();
 }
 

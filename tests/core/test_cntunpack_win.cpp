@@ -411,7 +411,7 @@ TEST_F(Unpack, TheShortAliasOfEveryWorkNameIsRefused)
     CreateDirectoryA(member.c_str(), nullptr);
     CreateDirectoryA(sub.c_str(), nullptr);
     const char* const works[] = { "~tiv,C0001,0.new", "~tiv,C0001,0.old", "~tiv,C0001,12.tmp2", "~tiv,C0001.jnl",
-                                  "~tiv,C0001.jn~", "~tiv,C0001.bad", "~tiv,tempfile,1.bin", "~tiv,ver.0.new" };
+                                  "~tiv,C0001.jn~", "~tiv,C0001.bad", "~tiv,tempfile,1.bin", "~tiv.0.new" };
     for (const char* pWork : works) {
         WriteAll(sub + pWork, "ours");
     }
