@@ -84,6 +84,22 @@ struct Store {
             if (std::strcmp(c.strContentsId, id) == 0) return &c;
         return nullptr;
     }
+    // Every record known at version 1 (an empty version is current against
+    // any other and never asks for an update), written back where it was.
+    bool MarkVersionOne(const std::string& path)
+    {
+        if (!Load(path)) return false;
+        for (ContIf& r : recs) {
+            std::strcpy(r.strVersion, "1");
+            std::strcpy(r.strServerVersion, "1");
+        }
+        void* pFile = nullptr;
+        int nFile = 0;
+        if (CONTENTSLIST_EncodeStore(&hdr, recs.data(), static_cast<int>(recs.size()), &pFile, &nFile) != 1) return false;
+        WriteAll(path, std::string(static_cast<char*>(pFile), nFile));
+        std::free(pFile);
+        return true;
+    }
 };
 
 // A registry value of the test prefix, put back as it was when the test ends.
@@ -748,19 +764,7 @@ struct UpdateFlow : Flow {
         WriteAll(app + "qr.exe", ReadAll(Probe_HostPath(QR_EXE)));
         AddMember(id, { "Alpha" }, eCLPD_TYPE_DOWNLOADABLE, RecordV("C0000", "Alpha", id + "1.pack", "1"));
         member = Member(id);
-        // Version 1 is known to the store (an empty version is current
-        // against any other and never asks for an update).
-        Store st;
-        ASSERT_TRUE(st.Load(member + "REG.DAT"));
-        for (ContIf& r : st.recs) {
-            std::strcpy(r.strVersion, "1");
-            std::strcpy(r.strServerVersion, "1");
-        }
-        void* pFile = nullptr;
-        int nFile = 0;
-        ASSERT_EQ(CONTENTSLIST_EncodeStore(&st.hdr, st.recs.data(), static_cast<int>(st.recs.size()), &pFile, &nFile), 1);
-        WriteAll(member + "REG.DAT", std::string(static_cast<char*>(pFile), nFile));
-        std::free(pFile);
+        ASSERT_TRUE(Store().MarkVersionOne(member + "REG.DAT"));
         folder = member + "C0000\\";
         CreateDirectoryA(folder.c_str(), nullptr);
         WriteAll(folder + "game.cfg", "run=500\n");
@@ -930,18 +934,7 @@ struct SharedFolderFlow : Flow {
         member = Member("flowlock");
         beta = member + "C0000\\";
         alpha = member + "C0001\\";
-        // Version 1 is known to the store (an empty version never asks for an update).
-        Store st;
-        ASSERT_TRUE(st.Load(member + "REG.DAT"));
-        for (ContIf& r : st.recs) {
-            std::strcpy(r.strVersion, "1");
-            std::strcpy(r.strServerVersion, "1");
-        }
-        void* pFile = nullptr;
-        int nFile = 0;
-        ASSERT_EQ(CONTENTSLIST_EncodeStore(&st.hdr, st.recs.data(), static_cast<int>(st.recs.size()), &pFile, &nFile), 1);
-        WriteAll(member + "REG.DAT", std::string(static_cast<char*>(pFile), nFile));
-        std::free(pFile);
+        ASSERT_TRUE(Store().MarkVersionOne(member + "REG.DAT"));
         for (const std::string& f : { beta, alpha }) {
             CreateDirectoryA(f.c_str(), nullptr);
             WriteAll(f + "game.cfg", "run=500\n");
