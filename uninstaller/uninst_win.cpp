@@ -408,6 +408,21 @@ std::wstring PatternFolder(const char* pPattern)
     return w;
 }
 
+// Runs a pass over the folder of pPattern ("<folder>\\*"), only below the
+// installation at pAppPath, both held while it runs: the pass's result, 0
+// when the folder is not walked.
+template <class Pass>
+int RunPass(const char* pAppPath, const char* pPattern, Pass pass)
+{
+    Installation inst(PatternFolder(pAppPath));
+    if (!inst.Held()) return 0;
+    std::wstring folder = PatternFolder(pPattern), rel;
+    HANDLE h = HoldStart(inst, folder, rel);
+    if (h == INVALID_HANDLE_VALUE) return 0;
+    Walk walk(folder + L"\\", rel, FolderListing(h));
+    return pass(inst, walk);
+}
+
 }  // namespace
 
 namespace {
@@ -521,13 +536,10 @@ int UNINST_PrepareAppPath(char* pBuf, int nSize)
 
 void UNINST_DeleteFiles(const char* pAppPath, const char* pPattern)
 {
-    Installation inst(PatternFolder(pAppPath));
-    if (!inst.Held()) return;
-    std::wstring folder = PatternFolder(pPattern), rel;
-    HANDLE h = HoldStart(inst, folder, rel);   // only below the application folder
-    if (h == INVALID_HANDLE_VALUE) return;
-    Walk walk(folder + L"\\", rel, FolderListing(h));
-    DeleteFilesBelow(inst, walk);
+    RunPass(pAppPath, pPattern, [](const Installation& inst, Walk& walk) {
+        DeleteFilesBelow(inst, walk);
+        return 0;
+    });
 }
 
 void UNINST_DeleteAllFiles(const char* pAppPath)
@@ -538,13 +550,7 @@ void UNINST_DeleteAllFiles(const char* pAppPath)
 
 int UNINST_RemoveDirs(const char* pAppPath, const char* pPattern)
 {
-    Installation inst(PatternFolder(pAppPath));
-    if (!inst.Held()) return 0;
-    std::wstring folder = PatternFolder(pPattern), rel;
-    HANDLE h = HoldStart(inst, folder, rel);
-    if (h == INVALID_HANDLE_VALUE) return 0;
-    Walk walk(folder + L"\\", rel, FolderListing(h));
-    return RemoveDirsBelow(inst, walk);
+    return RunPass(pAppPath, pPattern, RemoveDirsBelow);
 }
 
 void UNINST_RemoveAllDirs(const char* pAppPath)

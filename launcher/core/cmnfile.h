@@ -90,6 +90,14 @@ int   CMNFILE_ToInt(const char* p);
 // stream colon, no empty, "." or ".." part (nor dots and blanks only, which
 // Windows shortens to those). Shift-JIS aware.
 int   CMNFILE_IsSafeRelPath(const char* pPath);
+// 1 when the name part pPart (nLen bytes, no separator) could be the short
+// (8.3) alias the system makes for a long name that begins with pLongHead:
+// a base of at most eight characters that keeps the long name's first two
+// (Windows keeps two to six, "PULLAG~1.EXE", "PU3A5F~1.EXE"; Wine four,
+// with a "~" it turns into "_", "_TIV~WVY.OLD"), then a "~", and the first
+// three characters of pLongHead's extension when it has one. Letters in
+// either case. An alias names the same file as its long name.
+int   CMNFILE_MayBeShortAlias(const char* pPart, size_t nLen, const char* pLongHead);
 // The packed form of a file (its ".sbn" or ".smd"): the path with the
 // extension of its last part replaced by pExt, or pExt added when that part
 // has none (a dot in a folder's name is no extension). Shift-JIS aware;

@@ -356,6 +356,31 @@ int CMNFILE_IsSafeRelPath(const char* pPath)
     return 1;
 }
 
+int CMNFILE_MayBeShortAlias(const char* pPart, size_t nLen, const char* pLongHead)
+{
+    if (pPart == nullptr || pLongHead == nullptr || std::strlen(pLongHead) < 2) return 0;
+    size_t nBase = 0;
+    while (nBase < nLen && pPart[nBase] != '.') nBase++;
+    if (nBase < 3 || nBase > 8) return 0;
+    for (int i = 0; i < 2; i++) {
+        const char cLong = SJIS_FoldLetter(pLongHead[i]);
+        const char c = SJIS_FoldLetter(pPart[i]);
+        if (c != cLong && !(cLong == '~' && c == '_')) return 0;
+    }
+    bool bTilde = false;
+    for (size_t i = 2; i < nBase && !bTilde; i++) bTilde = pPart[i] == '~';
+    if (!bTilde) return 0;
+    const char* pExt = std::strrchr(pLongHead, '.');
+    if (pExt == nullptr) return 1;
+    // The alias's extension: the long one's first three characters.
+    const size_t nExt = std::strlen(pExt + 1) < 3 ? std::strlen(pExt + 1) : 3;
+    if (nLen - nBase != nExt + 1) return 0;
+    for (size_t i = 0; i < nExt; i++) {
+        if (SJIS_FoldLetter(pPart[nBase + 1 + i]) != SJIS_FoldLetter(pExt[1 + i])) return 0;
+    }
+    return 1;
+}
+
 int CMNFILE_ToInt(const char* p)
 {
     while (*p == ' ' || *p == '\t' || *p == '\n' || *p == '\v' || *p == '\f' || *p == '\r') p++;

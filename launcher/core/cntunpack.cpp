@@ -299,14 +299,8 @@ std::string cnu_JournalSide(const std::string& journal) { return journal.substr(
 
 std::string cnu_Digest(const std::string& text)
 {
-    uint8_t digest[16];
-    MD5_Digest(text.data(), text.size(), digest);
-    std::string hex;
-    for (uint8_t b : digest) {
-        char two[3];
-        std::snprintf(two, sizeof(two), "%02x", static_cast<unsigned>(b));
-        hex += two;
-    }
+    char hex[33];
+    MD5_BufferToHex(text.data(), text.size(), hex);
     return hex;
 }
 
@@ -634,30 +628,14 @@ int cnu_WriteReplace(const uint8_t* pData, int32_t nSize, const std::string& pat
     return 0;
 }
 
-}  // namespace
-
-namespace {
-
 // A name component (nLen bytes) that is one of our work names, or could be
-// the short (8.3) alias of one. Windows keeps the first six characters of
-// a name in its alias ("~TIV_0~1.OLD" for "~tiv,0.old"), or, once a folder
-// holds many names alike, the first two and a hash ("~T3A5F~1.OLD"); Wine
-// keeps the first four, its "~" turned into "_" ("_TIV~WVY.OLD"). Either
-// way the alias begins "~t" or "_t" and holds a "~" within its
-// eight-character base.
+// the short (8.3) alias of one, which names the same file.
 bool cnu_IsWorkPart(const char* pPart, size_t nLen)
 {
     const size_t nPrefix = std::strlen(CNTUNPACK_WORK_PREFIX);
     size_t k = 0;
     while (k < nLen && k < nPrefix && SJIS_FoldLetter(pPart[k]) == SJIS_FoldLetter(CNTUNPACK_WORK_PREFIX[k])) k++;
-    if (k == nPrefix) return true;
-    if (nLen < 3 || (pPart[0] != CNTUNPACK_WORK_PREFIX[0] && pPart[0] != '_') ||
-        SJIS_FoldLetter(pPart[1]) != CNTUNPACK_WORK_PREFIX[1])
-        return false;
-    for (size_t i = 2; i < nLen && i < 8 && pPart[i] != '.'; i++) {
-        if (pPart[i] == '~') return true;
-    }
-    return false;
+    return k == nPrefix || CMNFILE_MayBeShortAlias(pPart, nLen, CNTUNPACK_WORK_PREFIX);
 }
 
 }  // namespace
@@ -675,13 +653,7 @@ int CNTUNPACK_IsWorkName(const char* pRelPath)
     }
     // The first download temporary keeps the name it always had (an 8.3
     // name already: it has no other alias).
-    const char* pFirst = CNTUNPACK_DOWNLOAD_TEMP;
-    const char* q = pRelPath;
-    while (*pFirst != '\0' && SJIS_FoldLetter(*q) == SJIS_FoldLetter(*pFirst)) {
-        q++;
-        pFirst++;
-    }
-    return *pFirst == '\0' && *q == '\0';
+    return cnu_IsSameName(pRelPath, CNTUNPACK_DOWNLOAD_TEMP) ? 1 : 0;
 }
 
 int CNTUNPACK_DownloadTempName(char* pDst, int nSize, int nSlot)

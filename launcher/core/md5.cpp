@@ -115,8 +115,15 @@ void MD5_StringToHex(const char* pStr, char* pHex)
     CMN_ASSERT(pStr != nullptr && pHex != nullptr);
     if (pHex == nullptr) return;
     if (pStr == nullptr) pStr = "";
+    MD5_BufferToHex(pStr, std::strlen(pStr), pHex);
+}
+
+void MD5_BufferToHex(const void* pData, size_t nLen, char* pHex)
+{
+    CMN_ASSERT(pHex != nullptr);
+    if (pHex == nullptr) return;
     uint8_t digest[16];
-    MD5_Digest(pStr, std::strlen(pStr), digest);
+    MD5_Digest(pData, nLen, digest);
     static const char hex[] = "0123456789abcdef";
     for (int i = 0; i < 16; i++) {
         pHex[i * 2] = hex[digest[i] >> 4];

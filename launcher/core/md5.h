@@ -12,3 +12,6 @@ void MD5_StringToHex(const char* pStr, char* pHex /* >= 33 bytes */);
 
 // The digest of a counted buffer (digest byte 0 first).
 void MD5_Digest(const void* pData, size_t nLen, uint8_t digest[16]);
+
+// The digest of a counted buffer as 32 lower-case hexadecimal digits.
+void MD5_BufferToHex(const void* pData, size_t nLen, char* pHex /* >= 33 bytes */);

@@ -149,15 +149,5 @@ bool VERLIST_IsUpdaterEntry(const char* pName)
     for (const char* p = pName; *p != '\0'; p = SJIS_Next(p)) {
         if (*p == '\\' || *p == '/') pLast = p + 1;
     }
-    // "<base of 3 to 8 characters>.exe", the base "pu...~..."
-    const char* pDot = std::strchr(pLast, '.');
-    if (pDot == nullptr || pDot - pLast < 3 || pDot - pLast > 8) return false;
-    if (SJIS_FoldLetter(pLast[0]) != 'p' || SJIS_FoldLetter(pLast[1]) != 'u') return false;
-    if (SJIS_FoldLetter(pDot[1]) != 'e' || SJIS_FoldLetter(pDot[2]) != 'x' || SJIS_FoldLetter(pDot[3]) != 'e' ||
-        pDot[4] != '\0')
-        return false;
-    for (const char* p = pLast + 2; p < pDot; p++) {
-        if (*p == '~') return true;
-    }
-    return false;
+    return CMNFILE_MayBeShortAlias(pLast, std::strlen(pLast), "pullagent.exe") != 0;
 }
