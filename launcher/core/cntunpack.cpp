@@ -1,8 +1,11 @@
 #include "cntunpack.h"
 
+#include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <mutex>
 #include <set>
 #include <string>
@@ -201,7 +204,14 @@ struct EntryPos {
 struct Staged {
     std::string strRel;   // strTarget below the folder, as the journal keeps it
     std::string strTarget, strTemp, strBackup, strWork, strWork2;
+    // Where the old file goes for good when a later file has taken its
+    // place by the time the swap is undone (then "<kept>1", "<kept>2"...).
+    std::string strKept;
     bool bHadOld = false;
+    // What the swap puts at strTarget (its size and MD5), once strTemp is
+    // written; -1 and "" while not known (and in journals of old releases).
+    int64_t nNewSize = -1;
+    std::string strNewMd5;
 };
 
 Staged cnu_Stage(const std::string& folder, const std::string& token, const std::string& rel, size_t nEntry)
@@ -213,13 +223,14 @@ Staged cnu_Stage(const std::string& folder, const std::string& token, const std:
     s.strBackup = cnu_SideName(s.strTarget, token, nEntry, "old");
     s.strWork = cnu_SideName(s.strTarget, token, nEntry, "tmp");
     s.strWork2 = cnu_SideName(s.strTarget, token, nEntry, "tmp2");
+    s.strKept = cnu_SideName(s.strTarget, token, nEntry, "kept");
     return s;
 }
 
 // Bytes the longest work name of an entry adds to its folder's path.
 size_t cnu_WorkNameLen(const std::string& token, size_t nEntry)
 {
-    return cnu_SideName("", token, nEntry, "tmp2").size();
+    return cnu_SideName("", token, nEntry, "kept99").size();
 }
 
 // A path below the folder that a content's files may take: a safe relative
@@ -233,6 +244,42 @@ bool cnu_IsUsablePath(const std::string& folder, const std::string& rel, const s
     return folder.size() + cnu_FolderOf(rel).size() + cnu_WorkNameLen(token, nEntry) < CNU_PATH_CONTENTS;
 }
 
+// Where path goes on after folder's characters, compared as Windows compares
+// names (letters in either case, separators alike, double-byte characters
+// exact); null when it does not begin with them.
+const char* cnu_AfterPrefix(const std::string& folder, const std::string& path)
+{
+    const char* f = folder.c_str();
+    const char* p = path.c_str();
+    while (*f != '\0') {
+        const char* fNext = SJIS_Next(f);
+        const char* pNext = SJIS_Next(p);
+        if (fNext - f != pNext - p) return nullptr;
+        if (fNext - f == 2) {
+            if (f[0] != p[0] || f[1] != p[1]) return nullptr;
+        } else if (!(IsSep(*f) && IsSep(*p)) && SJIS_FoldLetter(*f) != SJIS_FoldLetter(*p)) {
+            return nullptr;
+        }
+        f = fNext;
+        p = pNext;
+    }
+    return p;
+}
+
+// A path that lies inside the folder path folder.
+bool cnu_IsInside(const std::string& folder, const std::string& path)
+{
+    const char* rest = cnu_AfterPrefix(folder, path);
+    return rest != nullptr && IsSep(*rest);
+}
+
+// Two paths of one file.
+bool cnu_IsSameName(const std::string& a, const std::string& b)
+{
+    const char* rest = cnu_AfterPrefix(a, b);
+    return rest != nullptr && *rest == '\0';
+}
+
 // --- the journal of a pack on its way in ------------------------------------
 //
 // A crash or a power loss can stop an unpack anywhere. Each unpack keeps a
@@ -240,8 +287,9 @@ bool cnu_IsUsablePath(const std::string& folder, const std::string& rel, const s
 // that content's files (its start, its next unpack, an unpack of another
 // content in the folder) finds the swap left half-done and settles it
 // before anything reads the files:
-//   "clean": no installed file has been touched, or every one is in place:
-//            only the work files of the entries remain to be removed;
+//   "clean": no installed file has been touched, or every one is in place,
+//            or the swap is undone: only the work files of the entries
+//            remain to be removed;
 //   "undo":  the moves had begun: every entry is brought back as it was
 //            (the old file from its backup, a file that had none removed),
 //            so the files match the content's record again, which changes
@@ -249,22 +297,50 @@ bool cnu_IsUsablePath(const std::string& folder, const std::string& rel, const s
 // The journal is written whole beside its place, sent to the disk and then
 // moved over it, so a reader finds either the old journal or the new one.
 //
-//   "tiv unpack journal 2\n"
+//   "tiv unpack journal 3\n"
 //   "<MD5 of everything after this line, 32 hex digits>\n"
 //   "<state: C or U>\n"
-//   then per entry "<1: had an old file, else 0> <length> <path below the folder>\n"
+//   then per entry "<1: had an old file, else 0> <new file's size> <its MD5>
+//   <length> <path below the folder>\n" (size and MD5 "-" until the new
+//   file is written; a journal that says "undo" knows them all)
+//
+// The undo acts on a target only while it still holds what this swap put
+// there: a file that differs came after the swap (another content's
+// update of a file both install, a save the old game wrote) and is left as
+// it is; the old file then goes aside for good ("~tiv,<id>,<entry>.kept")
+// rather than back over it. Once the undo is done the journal says
+// "clean" before any work file is removed, so no later settle runs it
+// again. The work files an unpack removes are only ever its own: it does
+// not begin while a backup of an earlier swap of the content is there.
 //
 // The settle acts on the paths a journal names with the member's rights:
 // each is held to the rule names in a pack are held to, and the digest
 // finds a journal damaged on the disk (one flipped flag would turn "bring
-// the old file back" into "delete the file") before anything is done. A
-// journal of the first release ("tiv unpack journal 1\n", no digest, the
-// shared work names) is still read, so that what it left is settled.
+// the old file back" into "delete the file") before anything is done.
+// Journals of earlier releases are still read and settled as they were
+// written: "tiv unpack journal 2\n" (no new file's size or MD5) and the
+// first release's "tiv unpack journal 1\n" (no digest; the work names
+// "~tiv,<entry>.<kind>" shared by every content; its paths held to that
+// release's rule). Having no size or MD5, their undo checks no target.
 
 const char kJournalMagic1[] = "tiv unpack journal 1\n";
 const char kJournalMagic2[] = "tiv unpack journal 2\n";
+const char kJournalMagic3[] = "tiv unpack journal 3\n";
+const size_t kJournalMagicLen = sizeof(kJournalMagic3) - 1;
+static_assert(sizeof(kJournalMagic1) == sizeof(kJournalMagic3) && sizeof(kJournalMagic2) == sizeof(kJournalMagic3),
+              "one length for every magic line");
+// What this release writes.
+const int kJournalVersion = 3;
 // No pack has this many entries: a larger file is no journal of ours.
 const long kJournalMax = 64L * 1024 * 1024;
+
+// A journal as read: its format (the magic line's number), its state and
+// its entries.
+struct Journal {
+    int nVersion = kJournalVersion;
+    char cState = 0;
+    std::vector<Staged> staged;
+};
 
 // The content id as it goes into its work names: as it is when it is a
 // plain word, else as hex.
@@ -304,15 +380,41 @@ std::string cnu_Digest(const std::string& text)
     return hex;
 }
 
-bool cnu_WriteJournal(const std::string& journal, char cState, const std::vector<Staged>& staged)
+// The size and MD5 of a file: false when it cannot be read whole now.
+bool cnu_FileDigest(const std::string& path, int64_t* pnSize, std::string* pMd5)
+{
+    StdFile f(CNTUNPACK_OpenRead(path));
+    if (f.f == nullptr) return false;
+    MD5Stream md5;
+    MD5_Begin(&md5);
+    std::vector<char> buf(CNU_COPY_CHUNK);
+    int64_t nSize = 0;
+    for (size_t n; (n = std::fread(buf.data(), 1, buf.size(), f.f)) > 0; ) {
+        MD5_Add(&md5, buf.data(), n);
+        nSize += static_cast<int64_t>(n);
+    }
+    if (std::ferror(f.f)) return false;
+    char hex[33];
+    MD5_EndHex(&md5, hex);
+    *pnSize = nSize;
+    *pMd5 = hex;
+    return true;
+}
+
+// Writes the journal in the given format (an earlier release's journal is
+// rewritten in its own, so that its work names stay the ones it meant).
+bool cnu_WriteJournal(const std::string& journal, int nVersion, char cState, const std::vector<Staged>& staged)
 {
     std::string body(1, cState);
     body += '\n';
     for (const Staged& s : staged) {
         body += s.bHadOld ? '1' : '0';
+        if (nVersion >= 3) body += s.nNewSize < 0 ? " - -" : ' ' + std::to_string(s.nNewSize) + ' ' + s.strNewMd5;
         body += ' ' + std::to_string(s.strRel.size()) + ' ' + s.strRel + '\n';
     }
-    const std::string text = kJournalMagic2 + cnu_Digest(body) + "\n" + body;
+    const std::string text = nVersion == 1 ? kJournalMagic1 + body
+                                           : (nVersion == 2 ? kJournalMagic2 : kJournalMagic3) + cnu_Digest(body) +
+                                                 "\n" + body;
     const std::string side = cnu_JournalSide(journal);
     FILE* f = std::fopen(side.c_str(), "wb");
     bool bOk = f != nullptr;
@@ -335,42 +437,94 @@ enum JournalRead {
     eJNL_OK,
 };
 
-// Parses a journal's state and entries after its magic line; false when
-// anything is off (a path included that a pack could not have named).
+// The rule the first release held a pack's names to, under which its
+// journals were written: a safe relative path with no "," (a "," ended
+// every name in its packs, and its work names "~tiv,<entry>.<kind>" hold
+// one), within the path buffer.
+bool cnu_IsFirstReleasePath(const std::string& folder, const std::string& rel, size_t nEntry)
+{
+    if (!CMNFILE_IsSafeRelPath(rel.c_str()) || rel.find(',') != std::string::npos) return false;
+    if (folder.size() + rel.size() + 4 >= CNU_PATH_CONTENTS) return false;
+    return folder.size() + cnu_FolderOf(rel).size() + cnu_WorkNameLen("", nEntry) < CNU_PATH_CONTENTS;
+}
+
+// A number of at most 18 digits followed by a blank, from text[*pPos].
+bool cnu_ParseCount(const std::string& text, size_t* pPos, int64_t* pnValue)
+{
+    size_t p = *pPos;
+    int64_t n = 0;
+    while (p < text.size() && text[p] >= '0' && text[p] <= '9' && p - *pPos < 18) n = n * 10 + (text[p++] - '0');
+    if (p == *pPos || p >= text.size() || text[p] != ' ') return false;
+    *pPos = p + 1;
+    *pnValue = n;
+    return true;
+}
+
+// A new file's "<size> <MD5> " or "- - " (not known yet), from text[*pPos].
+bool cnu_ParseNewFile(const std::string& text, size_t* pPos, Staged* pStaged)
+{
+    if (text.compare(*pPos, 4, "- - ") == 0) {
+        *pPos += 4;
+        return true;
+    }
+    if (!cnu_ParseCount(text, pPos, &pStaged->nNewSize) || text.size() - *pPos < 33 || text[*pPos + 32] != ' ')
+        return false;
+    for (size_t k = 0; k < 32; k++) {
+        const char c = text[*pPos + k];
+        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
+    }
+    pStaged->strNewMd5 = text.substr(*pPos, 32);
+    *pPos += 33;
+    return true;
+}
+
+// Parses a journal's state and entries after its magic line (and digest);
+// false when anything is off (a path included that a pack of the release
+// that wrote it could not have named).
 bool cnu_ParseJournal(const std::string& text, size_t p, const std::string& folder, const std::string& token,
-                      char* pcState, std::vector<Staged>* pStaged)
+                      Journal* pJournal)
 {
     if (text.size() - p < 2 || (text[p] != 'C' && text[p] != 'U') || text[p + 1] != '\n') return false;
-    *pcState = text[p];
+    pJournal->cState = text[p];
     p += 2;
     while (p < text.size()) {
         if (text.size() - p < 4 || (text[p] != '0' && text[p] != '1') || text[p + 1] != ' ') return false;
-        const bool bHadOld = text[p] == '1';
+        const size_t nEntry = pJournal->staged.size();
+        Staged s;
+        s.bHadOld = text[p] == '1';
         p += 2;
-        size_t nLen = 0;
-        while (p < text.size() && text[p] >= '0' && text[p] <= '9' && nLen < CNU_PATH_CONTENTS)
-            nLen = nLen * 10 + static_cast<size_t>(text[p++] - '0');
-        if (p >= text.size() || text[p] != ' ' || nLen == 0 || nLen >= CNU_PATH_CONTENTS ||
-            text.size() - p - 1 < nLen + 1 || text[p + 1 + nLen] != '\n')
+        if (pJournal->nVersion >= 3) {
+            if (!cnu_ParseNewFile(text, &p, &s)) return false;
+            // An undo that does not know what its swap put in place could
+            // take a later file for its own.
+            if (pJournal->cState == 'U' && s.nNewSize < 0) return false;
+        }
+        int64_t nLen = 0;
+        if (!cnu_ParseCount(text, &p, &nLen) || nLen == 0 || nLen >= CNU_PATH_CONTENTS ||
+            text.size() - p < static_cast<size_t>(nLen) + 1 || text[p + static_cast<size_t>(nLen)] != '\n')
             return false;
-        const std::string rel = text.substr(p + 1, nLen);
-        if (!cnu_IsUsablePath(folder, rel, token, pStaged->size())) {
+        const std::string rel = text.substr(p, static_cast<size_t>(nLen));
+        const bool bUsable = pJournal->nVersion == 1 ? cnu_IsFirstReleasePath(folder, rel, nEntry)
+                                                     : cnu_IsUsablePath(folder, rel, token, nEntry);
+        if (!bUsable) {
             std::string msg = "THREADM_UnpackContents::err::journal names a path it may not[" + rel + "]\n";
             LOG_Write(msg.c_str());
             return false;
         }
-        Staged s = cnu_Stage(folder, token, rel, pStaged->size());
-        s.bHadOld = bHadOld;
-        pStaged->push_back(s);
-        p += 1 + nLen + 1;
+        Staged named = cnu_Stage(folder, token, rel, nEntry);
+        named.bHadOld = s.bHadOld;
+        named.nNewSize = s.nNewSize;
+        named.strNewMd5 = s.strNewMd5;
+        pJournal->staged.push_back(named);
+        p += static_cast<size_t>(nLen) + 1;
     }
     return true;
 }
 
 JournalRead cnu_ReadJournal(const std::string& journal, const std::string& folder, const std::string& token,
-                            char* pcState, std::vector<Staged>* pStaged)
+                            Journal* pJournal)
 {
-    StdFile f(std::fopen(journal.c_str(), "rb"));
+    StdFile f(CNTUNPACK_OpenRead(journal));
     // Another program holding it, no handle to spare: it is read next time.
     if (f.f == nullptr) return CNTUNPACK_Exists(journal) ? eJNL_UNREADABLE : eJNL_NONE;
     std::string text;
@@ -380,19 +534,23 @@ JournalRead cnu_ReadJournal(const std::string& journal, const std::string& folde
         if (static_cast<long>(text.size()) > kJournalMax) return eJNL_DAMAGED;
     }
     if (std::ferror(f.f)) return eJNL_UNREADABLE;
-    const size_t nMagic = sizeof(kJournalMagic2) - 1;
-    if (text.compare(0, nMagic, kJournalMagic1) == 0) {
+    if (text.compare(0, kJournalMagicLen, kJournalMagic1) == 0) {
         // The first release's journal: its work names are the shared ones.
-        return cnu_ParseJournal(text, nMagic, folder, "", pcState, pStaged) ? eJNL_OK : eJNL_DAMAGED;
+        pJournal->nVersion = 1;
+        return cnu_ParseJournal(text, kJournalMagicLen, folder, "", pJournal) ? eJNL_OK : eJNL_DAMAGED;
     }
-    if (text.compare(0, nMagic, kJournalMagic2) != 0 || text.size() < nMagic + 33 || text[nMagic + 32] != '\n' ||
-        text.compare(nMagic, 32, cnu_Digest(text.substr(nMagic + 33))) != 0)
+    if (text.compare(0, kJournalMagicLen, kJournalMagic2) == 0) pJournal->nVersion = 2;
+    else if (text.compare(0, kJournalMagicLen, kJournalMagic3) == 0) pJournal->nVersion = 3;
+    else return eJNL_DAMAGED;
+    if (text.size() < kJournalMagicLen + 33 || text[kJournalMagicLen + 32] != '\n' ||
+        text.compare(kJournalMagicLen, 32, cnu_Digest(text.substr(kJournalMagicLen + 33))) != 0)
         return eJNL_DAMAGED;
-    return cnu_ParseJournal(text, nMagic + 33, folder, token, pcState, pStaged) ? eJNL_OK : eJNL_DAMAGED;
+    return cnu_ParseJournal(text, kJournalMagicLen + 33, folder, token, pJournal) ? eJNL_OK : eJNL_DAMAGED;
 }
 
 // Removes the work files of every entry (temporaries, backups, the
-// executable's work files): false when one stays.
+// executable's work files): false when one stays. Only ever called on the
+// entries of one swap, whose work files are all its own.
 bool cnu_Clean(const std::vector<Staged>& staged)
 {
     bool bOk = true;
@@ -404,30 +562,92 @@ bool cnu_Clean(const std::vector<Staged>& staged)
     return bOk;
 }
 
-// Brings every entry back as it was before the moves began, the last one
-// first (two entries may name one file): an old file comes back from its
-// backup; a file that had none goes when the new one was moved in (its
-// temporary is gone then: all were written before the first move). Run
-// again after a failure, it goes on where it stopped. False when an entry
-// could not be brought back.
+enum TargetHolds {
+    eHOLDS_OURS,      // what the swap put there (or the swap knows nothing to compare)
+    eHOLDS_LATER,     // something that came after the swap
+    eHOLDS_UNKNOWN,   // it cannot be read now
+};
+
+TargetHolds cnu_TargetHolds(const Staged& s)
+{
+    if (s.nNewSize < 0) return eHOLDS_OURS;
+    int64_t nSize = 0;
+    std::string md5;
+    if (!cnu_FileDigest(s.strTarget, &nSize, &md5)) return eHOLDS_UNKNOWN;
+    return nSize == s.nNewSize && md5 == s.strNewMd5 ? eHOLDS_OURS : eHOLDS_LATER;
+}
+
+// An old file whose place a later file has taken goes aside for good,
+// under a name of its own that no clean-up removes.
+bool cnu_KeepAside(const Staged& s)
+{
+    for (int k = 0; k < 100; k++) {
+        const std::string aside = k == 0 ? s.strKept : s.strKept + std::to_string(k);
+        if (CNTUNPACK_Exists(aside)) continue;
+        if (!CNTUNPACK_Replace(s.strBackup, aside)) break;
+        std::string msg = "THREADM_UnpackContents::a file that came after the swap stays; the old one is kept aside[" +
+                          s.strTarget + "][" + aside + "]\n";
+        LOG_Write(msg.c_str());
+        return true;
+    }
+    return false;
+}
+
+// Brings one entry back as it was before the moves began: an old file
+// comes back from its backup, a file that had none goes when the new one
+// was moved in (its temporary is gone then: all were written before the
+// first move), but only while the target holds what the swap put there.
+// False when it could not be done now.
+bool cnu_UndoEntry(const Staged& s)
+{
+    if (s.bHadOld) {
+        // No backup: the old file was never moved aside, or is back already.
+        if (!CNTUNPACK_Exists(s.strBackup)) return true;
+        if (CNTUNPACK_Exists(s.strTarget)) {
+            switch (cnu_TargetHolds(s)) {
+            case eHOLDS_UNKNOWN: return false;
+            case eHOLDS_LATER: return cnu_KeepAside(s);
+            case eHOLDS_OURS: break;
+            }
+        }
+        return CNTUNPACK_Replace(s.strBackup, s.strTarget) != 0;
+    }
+    if (CNTUNPACK_Exists(s.strTemp) || !CNTUNPACK_Exists(s.strTarget)) return true;
+    switch (cnu_TargetHolds(s)) {
+    case eHOLDS_UNKNOWN: return false;
+    case eHOLDS_LATER: return true;
+    case eHOLDS_OURS: break;
+    }
+    return CNTUNPACK_Remove(s.strTarget) != 0;
+}
+
+// Brings every entry back, the last one first (two entries may name one
+// file). Run again after a failure, it goes on where it stopped. False
+// when an entry could not be brought back.
 bool cnu_Undo(const std::vector<Staged>& staged)
 {
     bool bOk = true;
     for (size_t k = staged.size(); k-- > 0; ) {
-        const Staged& s = staged[k];
-        bool bBack = true;
-        if (s.bHadOld) {
-            if (CNTUNPACK_Exists(s.strBackup)) bBack = CNTUNPACK_Replace(s.strBackup, s.strTarget) != 0;
-        } else if (!CNTUNPACK_Exists(s.strTemp) && CNTUNPACK_Exists(s.strTarget)) {
-            bBack = CNTUNPACK_Remove(s.strTarget) != 0;
-        }
-        if (!bBack) {
-            std::string msg = "THREADM_UnpackContents::err::cannot bring back[" + s.strTarget + "]\n";
+        if (!cnu_UndoEntry(staged[k])) {
+            std::string msg = "THREADM_UnpackContents::err::cannot bring back[" + staged[k].strTarget + "]\n";
             LOG_Write(msg.c_str());
             bOk = false;
         }
     }
     return bOk;
+}
+
+// Ends a swap by its journal: an undo done (and the journal then saying
+// "clean", so that it is never run again), the work files removed, then
+// the journal. False when the undo could not be done now (the journal
+// stays for the next try). Work files that stay are harmless (their names
+// are our own): the journal stays so that a later use removes them.
+bool cnu_Finish(const std::string& journal, const Journal& j)
+{
+    if (j.cState == 'U' && (!cnu_Undo(j.staged) || !cnu_WriteJournal(journal, j.nVersion, 'C', j.staged)))
+        return false;
+    if (cnu_Clean(j.staged)) CNTUNPACK_Remove(journal);
+    return true;
 }
 
 // A journal found damaged is never acted on, and never simply deleted
@@ -449,16 +669,24 @@ bool cnu_SetAside(const std::string& journal)
     return false;
 }
 
+// What a settle left, when it could not finish: whether its journal could
+// be read (and then what it says).
+struct Unsettled {
+    bool bRead = false;
+    Journal journal;
+};
+
 // Ends what a journal says was under way: a clean-up finished, a swap
 // undone. 1 when the folder is settled (or was); 0 when the journal cannot
 // be read now or a file could not be brought back: the journal stays for
-// the next try, and nothing of the content may be used meanwhile.
-int cnu_Settle(const std::string& journal, const std::string& folder, const std::string& token)
+// the next try, and nothing of the content may be used meanwhile
+// (*pLeft, may be null, then says what is known of it).
+int cnu_Settle(const std::string& journal, const std::string& folder, const std::string& token,
+               Unsettled* pLeft = nullptr)
 {
     CNTUNPACK_Remove(cnu_JournalSide(journal));
-    char cState = 0;
-    std::vector<Staged> staged;
-    switch (cnu_ReadJournal(journal, folder, token, &cState, &staged)) {
+    Journal j;
+    switch (cnu_ReadJournal(journal, folder, token, &j)) {
     case eJNL_NONE:
         return 1;
     case eJNL_UNREADABLE:
@@ -469,33 +697,48 @@ int cnu_Settle(const std::string& journal, const std::string& folder, const std:
     case eJNL_OK:
         break;
     }
-    LOG_Write(cState == 'U' ? "THREADM_UnpackContents::a swap left half-done is undone\n"
-                            : "THREADM_UnpackContents::work files left behind are removed\n");
-    if (cState == 'U' && !cnu_Undo(staged)) return 0;
-    // Work files that stay are harmless (their names are our own): the
-    // journal stays so that a later use removes them.
-    if (cnu_Clean(staged)) CNTUNPACK_Remove(journal);
-    return 1;
+    LOG_Write(j.cState == 'U' ? "THREADM_UnpackContents::a swap left half-done is undone\n"
+                              : "THREADM_UnpackContents::work files left behind are removed\n");
+    if (cnu_Finish(journal, j)) return 1;
+    if (pLeft != nullptr) {
+        pLeft->bRead = true;
+        pLeft->journal = j;
+    }
+    return 0;
 }
 
 // The contents whose files are being changed in this process (unpacked, or
 // settled): their journal belongs to that work, and no other may act on it
 // meanwhile.
 std::mutex g_busyLock;
+std::condition_variable g_busyFreed;
 std::set<std::string> g_busy;
+
+// How long an unpack waits for another content's settle running on
+// another thread (a start) before it gives up with nothing changed: a
+// settle is a few moves and the reading of the files it checks.
+const int kBusyWaitMs = 20000;
 
 class BusyClaim {
 public:
-    explicit BusyClaim(const std::string& journal) : m_journal(journal)
+    // nWaitMs: how long to wait for another thread's claim to end.
+    explicit BusyClaim(const std::string& journal, int nWaitMs = 0) : m_journal(journal)
     {
-        std::lock_guard<std::mutex> lock(g_busyLock);
+        std::unique_lock<std::mutex> lock(g_busyLock);
+        if (nWaitMs > 0) {
+            g_busyFreed.wait_for(lock, std::chrono::milliseconds(nWaitMs),
+                                 [&] { return g_busy.count(journal) == 0; });
+        }
         m_bOwner = g_busy.insert(journal).second;
     }
     ~BusyClaim()
     {
         if (!m_bOwner) return;
-        std::lock_guard<std::mutex> lock(g_busyLock);
-        g_busy.erase(m_journal);
+        {
+            std::lock_guard<std::mutex> lock(g_busyLock);
+            g_busy.erase(m_journal);
+        }
+        g_busyFreed.notify_all();
     }
     BusyClaim(const BusyClaim&) = delete;
     BusyClaim& operator=(const BusyClaim&) = delete;
@@ -506,11 +749,35 @@ private:
     bool m_bOwner = false;
 };
 
+// Whether a swap of these entries may go ahead over another content's swap
+// that could not be settled now: only when that one's undo will leave
+// every file the two share as this swap leaves it. Its undo acts on a
+// file only while the file holds what its swap put there; so each shared
+// file must be known to it by size and MD5, and be another file in this
+// swap. A journal that cannot be read could name any file.
+bool cnu_SafeOver(const Unsettled& other, const std::vector<Staged>& staged)
+{
+    if (!other.bRead) return false;
+    if (other.journal.cState != 'U') return true;   // only its own work files are left
+    for (const Staged& o : other.journal.staged) {
+        for (const Staged& s : staged) {
+            if (!cnu_IsSameName(o.strTarget, s.strTarget)) continue;
+            if (o.nNewSize < 0 || (o.nNewSize == s.nNewSize && o.strNewMd5 == s.strNewMd5)) return false;
+        }
+    }
+    return true;
+}
+
 // Settles every other content's journal in the folder before a swap: two
 // contents may install one file (a ROM two games share), and a swap of one
 // over a half-done swap of the other would be undone under it later. A
-// content whose files are being changed now is left to that work.
-void cnu_SettleOthers(const std::string& folder, const std::string& journal)
+// settle of another content running on another thread is waited for; the
+// claims are kept (in *pHeld) until the swap is over, so that none runs
+// meanwhile. False when another content's swap cannot be settled now and
+// this swap is not safe over it (cnu_SafeOver), or its settle did not end
+// in time: the swap must not begin.
+bool cnu_SettleOthers(const std::string& folder, const std::string& journal, const std::vector<Staged>& staged,
+                      std::vector<std::unique_ptr<BusyClaim>>* pHeld)
 {
     std::vector<std::string> names;
     CNTUNPACK_ListFiles(folder, kJournalHead, kJournalTail, &names);
@@ -520,12 +787,22 @@ void cnu_SettleOthers(const std::string& folder, const std::string& journal)
         const std::string token =
             name.substr(sizeof(kJournalHead) - 1, name.size() - (sizeof(kJournalHead) - 1) - (sizeof(kJournalTail) - 1));
         if (token.empty() || token.find(',') != std::string::npos) continue;
-        BusyClaim claim(other);
-        if (claim.Owner() && !cnu_Settle(other, folder, token)) {
-            std::string msg = "THREADM_UnpackContents::err::another content's swap is not settled[" + name + "]\n";
+        pHeld->push_back(std::unique_ptr<BusyClaim>(new BusyClaim(other, kBusyWaitMs)));
+        if (!pHeld->back()->Owner()) {
+            std::string msg = "THREADM_UnpackContents::err::another content's files are still being changed[" + name + "]\n";
             LOG_Write(msg.c_str());
+            return false;
+        }
+        Unsettled left;
+        if (cnu_Settle(other, folder, token, &left)) continue;
+        std::string msg = "THREADM_UnpackContents::err::another content's swap is not settled[" + name + "]\n";
+        LOG_Write(msg.c_str());
+        if (!cnu_SafeOver(left, staged)) {
+            LOG_Write("THREADM_UnpackContents::err::it may share a file with this swap: not swapped now\n");
+            return false;
         }
     }
+    return true;
 }
 
 // Puts every staged file in place, or none: a move that fails (a target
@@ -535,34 +812,21 @@ void cnu_SettleOthers(const std::string& folder, const std::string& journal)
 // are gone either way (unless an undo failed: they wait for the next one).
 bool cnu_Commit(std::vector<Staged>& staged, const std::string& journal)
 {
-    bool bOk = true;
     for (size_t i = 0; i < staged.size(); i++) {
         Staged& s = staged[i];
         // A second entry for the same file finds the first one's file there.
         s.bHadOld = CNTUNPACK_Exists(s.strTarget) != 0;
         for (size_t j = 0; j < i && !s.bHadOld; j++) s.bHadOld = staged[j].strTarget == s.strTarget;
-        // A backup already there is the only copy of a file that a swap
-        // left unsettled: never removed to make room; the swap waits.
-        if (CNTUNPACK_Exists(s.strBackup)) {
-            std::string msg = "THREADM_UnpackContents::err::a backup of an unsettled swap is in the way[" + s.strBackup + "]\n";
-            LOG_Write(msg.c_str());
-            bOk = false;
-        }
     }
-    if (!bOk) {
-        // Only the temporaries of this swap are ours to remove.
-        for (const Staged& s : staged) {
-            CNTUNPACK_Remove(s.strTemp);
-        }
-        CNTUNPACK_Remove(journal);
-        return false;
-    }
-    if (!cnu_WriteJournal(journal, 'U', staged)) {
+    Journal j;
+    j.cState = 'U';
+    j.staged = staged;
+    if (!cnu_WriteJournal(journal, kJournalVersion, 'U', staged)) {
         if (cnu_Clean(staged)) CNTUNPACK_Remove(journal);
         return false;
     }
-    size_t nDone = 0;
-    for (; bOk && nDone < staged.size(); nDone++) {
+    bool bOk = true;
+    for (size_t nDone = 0; bOk && nDone < staged.size(); nDone++) {
         const Staged& s = staged[nDone];
         if (s.bHadOld && CNTUNPACK_Exists(s.strTarget) && !CNTUNPACK_Replace(s.strTarget, s.strBackup)) bOk = false;
         else if (!CNTUNPACK_Replace(s.strTemp, s.strTarget)) bOk = false;
@@ -572,46 +836,9 @@ bool cnu_Commit(std::vector<Staged>& staged, const std::string& journal)
         }
     }
     // Every file in: from here on the new files stand, whatever happens.
-    if (bOk) bOk = cnu_WriteJournal(journal, 'C', staged);
-    if (!bOk && !cnu_Undo(staged)) return false;
-    if (cnu_Clean(staged)) CNTUNPACK_Remove(journal);
-    return bOk;
-}
-
-// Where path goes on after folder's characters, compared as Windows compares
-// names (letters in either case, separators alike, double-byte characters
-// exact); null when it does not begin with them.
-const char* cnu_AfterPrefix(const std::string& folder, const std::string& path)
-{
-    const char* f = folder.c_str();
-    const char* p = path.c_str();
-    while (*f != '\0') {
-        const char* fNext = SJIS_Next(f);
-        const char* pNext = SJIS_Next(p);
-        if (fNext - f != pNext - p) return nullptr;
-        if (fNext - f == 2) {
-            if (f[0] != p[0] || f[1] != p[1]) return nullptr;
-        } else if (!(IsSep(*f) && IsSep(*p)) && SJIS_FoldLetter(*f) != SJIS_FoldLetter(*p)) {
-            return nullptr;
-        }
-        f = fNext;
-        p = pNext;
-    }
-    return p;
-}
-
-// A path that lies inside the folder path folder.
-bool cnu_IsInside(const std::string& folder, const std::string& path)
-{
-    const char* rest = cnu_AfterPrefix(folder, path);
-    return rest != nullptr && IsSep(*rest);
-}
-
-// Two paths of one file.
-bool cnu_IsSameName(const std::string& a, const std::string& b)
-{
-    const char* rest = cnu_AfterPrefix(a, b);
-    return rest != nullptr && *rest == '\0';
+    if (bOk && cnu_WriteJournal(journal, kJournalVersion, 'C', staged)) j.cState = 'C';
+    else bOk = false;
+    return cnu_Finish(journal, j) && bOk;
 }
 
 // One file of the client pack: written whole beside its target, then moved
@@ -693,7 +920,6 @@ int THREADM_UnpackContents(const char* pKeyName, const char* pFolder, const char
         LOG_Write("THREADM_UnpackContents::err::this content is being unpacked already\n");
         return 0;
     }
-    cnu_SettleOthers(pFolder, journal);
     // A journal that stays (it cannot be read now, a file could not be
     // brought back, a work file could not be removed) is still needed: a
     // new swap would write over it.
@@ -810,8 +1036,18 @@ int THREADM_UnpackContents(const char* pKeyName, const char* pFolder, const char
             return 0;
         }
     }
+    // A backup already there is the only copy of a file that a swap left
+    // unsettled (its journal found damaged): never removed or written over,
+    // so this swap waits, and every work file it removes is its own.
+    for (const Staged& s : staged) {
+        if (CNTUNPACK_Exists(s.strBackup)) {
+            std::string msg = "THREADM_UnpackContents::err::a backup of an unsettled swap is in the way[" + s.strBackup + "]\n";
+            LOG_Write(msg.c_str());
+            return 0;
+        }
+    }
     // From the first work file on, the journal knows them all.
-    if (!staged.empty() && !cnu_WriteJournal(journal, 'C', staged)) return 0;
+    if (!staged.empty() && !cnu_WriteJournal(journal, kJournalVersion, 'C', staged)) return 0;
 
     // Every file is written whole under a temporary name beside its target
     // before any installed file is touched; a failure or a stop on the way
@@ -826,7 +1062,7 @@ int THREADM_UnpackContents(const char* pKeyName, const char* pFolder, const char
         const EntryPos& e = entries[i];
         const std::string& name = names[i].strName;
         const std::string* pCaption = &names[i].strCaption;
-        const Staged& s = staged[i];
+        Staged& s = staged[i];
         if (e.cCmpType == eCPD_FCT_SLIDE) {
             std::snprintf(strMsg, sizeof(strMsg), "filetype is [%d]\n", e.cFileType);
             LOG_Write(strMsg);
@@ -837,6 +1073,9 @@ int THREADM_UnpackContents(const char* pKeyName, const char* pFolder, const char
                       ? cnu_StoreSbn(in.f, e.lDataSize, s.strWork, s.strWork2, s.strTemp, pbStop)
                       : cnu_CopyOut(in.f, e.lDataSize, s.strTemp, pbStop);
         }
+        // What the swap puts in place, so that an undo knows it from a
+        // file that came later.
+        if (bOk && !cnu_FileDigest(s.strTemp, &s.nNewSize, &s.strNewMd5)) bOk = 0;
         if (!bOk) {
             std::string msg = cnu_Stopped(pbStop) ? std::string("THREADM_UnpackContents::stopped\n")
                                                   : "THREADM_UnpackContents::err::cannot write[" + s.strTarget + "]\n";
@@ -875,6 +1114,11 @@ int THREADM_UnpackContents(const char* pKeyName, const char* pFolder, const char
     // in (a few renames) and recorded.
     if (cnu_Stopped(pbStop)) {
         LOG_Write("THREADM_UnpackContents::stopped\n");
+        if (cnu_Clean(staged)) CNTUNPACK_Remove(journal);
+        return 0;
+    }
+    std::vector<std::unique_ptr<BusyClaim>> others;
+    if (!staged.empty() && !cnu_SettleOthers(folder, journal, staged, &others)) {
         if (cnu_Clean(staged)) CNTUNPACK_Remove(journal);
         return 0;
     }

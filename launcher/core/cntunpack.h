@@ -34,7 +34,13 @@
 // files and whether the moves had begun: a crash on the way is settled (the
 // moves undone, the work files removed) when the content is next unpacked
 // or started (THREADM_SettleContents), or before another content's swap in
-// the folder.
+// the folder. An undo puts back only what no later file has replaced: it
+// acts on a file only while the file holds what its own swap put there
+// (the journal keeps each new file's size and MD5), and once it is done
+// it is never run again. Another content's swap that cannot be settled
+// now (a file of it held by another program) stops this swap, with
+// nothing changed, unless its undo would leave every file the two share
+// as this swap leaves it; a settle of it on another thread is waited for.
 //   - a game executable (LZSS, type 11) is decoded and encoded again into
 //     "<name>.sbn" through work files beside it;
 //   - music data (LZSS, type 12) is kept as the stream in "<name>.smd";

@@ -19,6 +19,9 @@ int  CNTUNPACK_IsFolder(const std::string& path);
 // of a read-only installed file, could never be removed otherwise): 1 when
 // nothing is at the path afterwards.
 int  CNTUNPACK_Remove(const std::string& path);
+// Opens a file for reading (a journal, a file a settle checks): null when
+// it cannot be opened now (another program holds it, no handle to spare).
+std::FILE* CNTUNPACK_OpenRead(const std::string& path);
 // Sends what was written to an open file on to the disk: 0 when it failed.
 int  CNTUNPACK_SyncFile(std::FILE* f);
 // Moves a file over another in one step (the target, when there is one, is
@@ -29,3 +32,13 @@ int  CNTUNPACK_Replace(const std::string& from, const std::string& to);
 void CNTUNPACK_ListFiles(const std::string& folder, const char* pHead, const char* pTail,
                          std::vector<std::string>* pNames);
 void CNTUNPACK_DebugOut(const char* pText);
+
+#ifndef _WIN32
+// The native host's seam for the tests: asked before every open for
+// reading, remove and move the host makes (null: none); non-zero refuses
+// that one call, as a scanner or another program holding the file for a
+// moment would on Windows.
+enum CntHostOp { eCNU_HOST_OPEN, eCNU_HOST_REMOVE, eCNU_HOST_MOVE };
+typedef int (*CntHostRefuse)(void* pCtx, int nOp, const char* pPath);
+void CNTUNPACK_SetRefuse(CntHostRefuse pfn, void* pCtx);
+#endif

@@ -13,6 +13,24 @@
 #include "cntunpack_host.h"
 #include "log.h"
 
+namespace {
+
+CntHostRefuse g_pfnRefuse = nullptr;
+void* g_pRefuseCtx = nullptr;
+
+bool Refused(int nOp, const std::string& path)
+{
+    return g_pfnRefuse != nullptr && g_pfnRefuse(g_pRefuseCtx, nOp, path.c_str()) != 0;
+}
+
+}  // namespace
+
+void CNTUNPACK_SetRefuse(CntHostRefuse pfn, void* pCtx)
+{
+    g_pfnRefuse = pfn;
+    g_pRefuseCtx = pCtx;
+}
+
 int CNTUNPACK_MakeFolders(const std::string& path, bool bLog)
 {
     for (size_t pos = path.find('/', 1); pos != std::string::npos; pos = path.find('/', pos + 1)) {
@@ -46,7 +64,14 @@ int CNTUNPACK_IsFolder(const std::string& path)
 
 int CNTUNPACK_Remove(const std::string& path)
 {
+    if (Refused(eCNU_HOST_REMOVE, path)) return !CNTUNPACK_Exists(path);
     return std::remove(path.c_str()) == 0 || errno == ENOENT;
+}
+
+std::FILE* CNTUNPACK_OpenRead(const std::string& path)
+{
+    if (Refused(eCNU_HOST_OPEN, path)) return nullptr;
+    return std::fopen(path.c_str(), "rb");
 }
 
 int CNTUNPACK_SyncFile(std::FILE* f)
@@ -56,6 +81,7 @@ int CNTUNPACK_SyncFile(std::FILE* f)
 
 int CNTUNPACK_Replace(const std::string& from, const std::string& to)
 {
+    if (Refused(eCNU_HOST_MOVE, from)) return 0;
     return std::rename(from.c_str(), to.c_str()) == 0;
 }
 

@@ -84,6 +84,11 @@ int CNTUNPACK_Remove(const std::string& path)
     return DeleteFileA(path.c_str()) || GetFileAttributesA(path.c_str()) == INVALID_FILE_ATTRIBUTES;
 }
 
+std::FILE* CNTUNPACK_OpenRead(const std::string& path)
+{
+    return std::fopen(path.c_str(), "rb");
+}
+
 int CNTUNPACK_SyncFile(std::FILE* f)
 {
     return std::fflush(f) == 0 && _commit(_fileno(f)) == 0;

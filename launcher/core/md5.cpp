@@ -6,12 +6,7 @@
 
 namespace {
 
-struct MD5Ctx {
-    uint32_t state[4];
-    uint64_t nBits;
-    uint8_t  block[64];
-    size_t   nFill;
-};
+using MD5Ctx = MD5Stream;
 
 inline uint32_t MD5_F(uint32_t x, uint32_t y, uint32_t z) { return (x & y) | (~x & z); }
 inline uint32_t MD5_G(uint32_t x, uint32_t y, uint32_t z) { return (x & z) | (y & ~z); }
@@ -92,12 +87,8 @@ void MD5_Update(MD5Ctx& ctx, const uint8_t* p, size_t n)
     }
 }
 
-}  // namespace
-
-void MD5_Digest(const void* pData, size_t nLen, uint8_t digest[16])
+void MD5_End(MD5Ctx& ctx, uint8_t digest[16])
 {
-    MD5Ctx ctx = { { 0x67452301, 0xefcdab89, 0x98badcfe, 0x10325476 }, 0, {}, 0 };
-    MD5_Update(ctx, static_cast<const uint8_t*>(pData), nLen);
     uint64_t nBits = ctx.nBits;
     static const uint8_t pad[64] = { 0x80 };
     size_t nPad = ctx.nFill < 56 ? 56 - ctx.nFill : 120 - ctx.nFill;
@@ -108,6 +99,43 @@ void MD5_Digest(const void* pData, size_t nLen, uint8_t digest[16])
     for (int i = 0; i < 4; i++) {
         for (int j = 0; j < 4; j++) digest[i * 4 + j] = uint8_t(ctx.state[i] >> (8 * j));
     }
+}
+
+void MD5_ToHex(const uint8_t digest[16], char* pHex)
+{
+    static const char hex[] = "0123456789abcdef";
+    for (int i = 0; i < 16; i++) {
+        pHex[i * 2] = hex[digest[i] >> 4];
+        pHex[i * 2 + 1] = hex[digest[i] & 15];
+    }
+    pHex[32] = '\0';
+}
+
+}  // namespace
+
+void MD5_Begin(MD5Stream* pStream)
+{
+    *pStream = MD5Stream{ { 0x67452301, 0xefcdab89, 0x98badcfe, 0x10325476 }, 0, {}, 0 };
+}
+
+void MD5_Add(MD5Stream* pStream, const void* pData, size_t nLen)
+{
+    MD5_Update(*pStream, static_cast<const uint8_t*>(pData), nLen);
+}
+
+void MD5_EndHex(MD5Stream* pStream, char* pHex)
+{
+    uint8_t digest[16];
+    MD5_End(*pStream, digest);
+    MD5_ToHex(digest, pHex);
+}
+
+void MD5_Digest(const void* pData, size_t nLen, uint8_t digest[16])
+{
+    MD5Ctx ctx;
+    MD5_Begin(&ctx);
+    MD5_Update(ctx, static_cast<const uint8_t*>(pData), nLen);
+    MD5_End(ctx, digest);
 }
 
 void MD5_StringToHex(const char* pStr, char* pHex)
@@ -124,10 +152,5 @@ void MD5_BufferToHex(const void* pData, size_t nLen, char* pHex)
     if (pHex == nullptr) return;
     uint8_t digest[16];
     MD5_Digest(pData, nLen, digest);
-    static const char hex[] = "0123456789abcdef";
-    for (int i = 0; i < 16; i++) {
-        pHex[i * 2] = hex[digest[i] >> 4];
-        pHex[i * 2 + 1] = hex[digest[i] & 15];
-    }
-    pHex[32] = '\0';
+    MD5_ToHex(digest, pHex);
 }

@@ -3,14 +3,18 @@
 // its header, names or entries say is refused before anything is written.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cctype>
+#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <mutex>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #if defined(__linux__) && defined(__x86_64__)
@@ -27,6 +31,7 @@
 #include "catalogue_fixture.h"
 #include "cntpack.h"
 #include "cntunpack.h"
+#include "cntunpack_host.h"
 #include "contentslist.h"
 #include "md5.h"
 #include "slide.h"
@@ -729,6 +734,46 @@ TEST(UnpackJournal, AHostileOrDamagedJournalIsKeptAsideAndNeverFollowed)
     ResetCatalogue();
 }
 
+// A backup that a damaged journal left (kept aside) is the only copy of an
+// old file: an update of the content that ends early, stopped or killed
+// after its first change and then settled, never removes it.
+TEST(UnpackJournal, AKeptBackupOutlivesAnUpdateThatEndsEarly)
+{
+    TestDir d;
+    const std::string member = d.path() + "member/";
+    const std::string update = d.file("update.bin");
+    WriteAll(update, Packed({ { "a.txt", "", 3, eCPD_FCT_NONE, B("a new") } }));
+    const struct Case {
+        const char* what;
+        std::function<void()> end;
+    } cases[] = {
+        { "stopped", [&] {
+             const int bStop = 1;
+             EXPECT_EQ(THREADM_UnpackContents("C0001", member.c_str(), update.c_str(), 0, 0, &bStop), 0);
+         } },
+#ifdef TIV_CAN_KILL_AT_CHANGE
+        { "killed after its first change", [&] {
+             RunKilledAfterChange(1, [&] { THREADM_UnpackContents("C0001", member.c_str(), update.c_str(), 0, 0); });
+         } },
+#endif
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(member);
+        OneContent();
+        ASSERT_EQ(Unpack(d, member, Packed({ { "a.txt", "", 3, eCPD_FCT_NONE, B("a") } })), 1);
+        WriteAll(member + "~tiv,C0001,0.old", "the only old copy");
+        WriteAll(member + "~tiv,C0001.jnl", "damaged");
+        ASSERT_EQ(THREADM_SettleContents("C0001", member.c_str()), 1);
+        ASSERT_TRUE(fs::exists(member + "~tiv,C0001.bad"));
+        c.end();
+        EXPECT_EQ(THREADM_SettleContents("C0001", member.c_str()), 1);
+        EXPECT_EQ(ReadAll(member + "~tiv,C0001,0.old"), "the only old copy");
+        EXPECT_EQ(ReadAll(member + "a.txt"), "a");
+    }
+    ResetCatalogue();
+}
+
 // A swap the first release left half-done (its journal, its work names
 // shared by every content) is still undone.
 TEST(UnpackJournal, AJournalOfTheFirstReleaseIsStillSettled)
@@ -741,13 +786,327 @@ TEST(UnpackJournal, AJournalOfTheFirstReleaseIsStillSettled)
     WriteAll(member + "sub/b.txt", "b old");
     WriteAll(member + "sub/~tiv,1.new", "b new");
     WriteAll(member + "c.txt", "c new, had none");
+    // A name that release could install, though the work-name rule of
+    // today refuses it in a pack.
+    WriteAll(member + "_TOWN~1.DAT", "town new");
+    WriteAll(member + "~tiv,3.old", "town old");
     WriteAll(member + "~tiv,C0001.jnl", "tiv unpack journal 1\nU\n" + Entry('1', "a.txt") + Entry('1', "sub/b.txt") +
-                                            Entry('0', "c.txt"));
+                                            Entry('0', "c.txt") + Entry('1', "_TOWN~1.DAT"));
     OneContent();
     EXPECT_EQ(THREADM_SettleContents("C0001", member.c_str()), 1);
     EXPECT_EQ(Files(member), (std::map<std::string, std::string>{ { "a.txt", "a old" },
-                                                                  { (fs::path("sub") / "b.txt").string(), "b old" } }));
+                                                                  { (fs::path("sub") / "b.txt").string(), "b old" },
+                                                                  { "_TOWN~1.DAT", "town old" } }));
     ResetCatalogue();
+}
+
+// --- a crash that meets a file held for a moment ----------------------------
+//
+// On Windows a file is often held for a moment: a scanner or an indexer
+// reading a file just written, another program opening it without
+// sharing. The host seam refuses one open, remove or move as such a hold
+// would, at each step in turn.
+
+#ifdef TIV_CAN_KILL_AT_CHANGE
+// Refuses the n-th call the host makes (counting from the scope's start),
+// and no other.
+class OneRefusal {
+public:
+    explicit OneRefusal(int nAt) : m_nAt(nAt) { CNTUNPACK_SetRefuse(&OneRefusal::Hook, this); }
+    ~OneRefusal() { CNTUNPACK_SetRefuse(nullptr, nullptr); }
+    OneRefusal(const OneRefusal&) = delete;
+    OneRefusal& operator=(const OneRefusal&) = delete;
+    // Whether the run reached the refused call (else it made fewer calls).
+    bool Reached() const { return m_nCalls >= m_nAt; }
+    const std::string& What() const { return m_strWhat; }
+
+private:
+    static int Hook(void* pCtx, int nOp, const char* pPath)
+    {
+        OneRefusal* self = static_cast<OneRefusal*>(pCtx);
+        if (++self->m_nCalls != self->m_nAt) return 0;
+        static const char* const kOps[] = { "open", "remove", "move" };
+        self->m_strWhat = std::string(kOps[nOp]) + " " + fs::path(pPath).filename().string();
+        return 1;
+    }
+    int m_nAt;
+    int m_nCalls = 0;
+    std::string m_strWhat;
+};
+
+// Work files, journals and backups left in a folder; an old file kept
+// aside for good ("*.kept*") is no leftover, so it is listed apart.
+std::string Leftovers(const std::map<std::string, std::string>& files, bool bKept)
+{
+    std::string out;
+    for (const auto& f : files) {
+        const std::string name = fs::path(f.first).filename().string();
+        if (name.compare(0, 4, "~tiv") != 0) continue;
+        if ((name.find(".kept") != std::string::npos) == bKept) out += f.first + " ";
+    }
+    return out;
+}
+
+void SharedContents()
+{
+    ResetCatalogue();
+    g_pContIf = static_cast<ContIf*>(std::calloc(2, sizeof(ContIf)));
+    g_nContCnt = 2;
+    std::strcpy(g_pContIf[0].strContentsId, "A0001");
+    std::strcpy(g_pContIf[1].strContentsId, "B0001");
+}
+
+#endif
+
+// Content A's update cut by a crash at every change, then content B's
+// update, while one call of the host is refused at each step in turn (of
+// A's settle, which B's update runs before its swap, or of B's own work).
+// Both install shared.rom: in one case both old versions have it, in the
+// other neither does and both updates add it. Whatever B's update
+// answers, it is what the folder holds once both are settled: B new with
+// its ROM, or B old and the ROM as A's own swap ended. A's settle never
+// puts its old ROM back over B's new one, nor removes the one B added.
+TEST(UnpackShared, AnUpdateOverAnotherContentsUnsettledSwapIsWhatItSays)
+{
+#ifndef TIV_CAN_KILL_AT_CHANGE
+    GTEST_SKIP() << "ends a process at its n-th change of a folder through ptrace: x86-64 Linux only";
+#else
+    TestDir d;
+    const std::string member = d.path() + "member/";
+    const std::string snap = d.path() + "snap/";
+    auto pack = [](const char* pWho, const char* pVer, bool bRom, const char* pRom) {
+        std::vector<CpdFile> files = { { std::string(pWho) + ".txt", "", 3, eCPD_FCT_NONE,
+                                         B(std::string(pWho) + " " + pVer) } };
+        if (bRom) files.push_back({ "shared.rom", "", 3, eCPD_FCT_NONE, B(pRom) });
+        return Packed(files);
+    };
+    const std::string updateA = d.file("a.bin"), updateB = d.file("b.bin");
+    WriteAll(updateA, pack("a", "new", true, "rom A new"));
+    WriteAll(updateB, pack("b", "new", true, "rom B new"));
+    int nCases = 0, nOverUnsettled = 0, nRefusedOverUnsettled = 0;
+    for (const bool bOldRom : { true, false }) {
+        for (int ka = 1;; ka++) {
+            fs::remove_all(member);
+            SharedContents();
+            ASSERT_EQ(Unpack(d, member, pack("a", "old", bOldRom, "rom old"), "A0001"), 1);
+            ASSERT_EQ(Unpack(d, member, pack("b", "old", bOldRom, "rom old"), "B0001"), 1);
+            const bool bCutA = RunKilledAfterChange(ka, [&] {
+                THREADM_UnpackContents("A0001", member.c_str(), updateA.c_str(), 0, 0);
+            }) == 1;
+            CopyFolder(member, snap);
+            for (int j = 1;; j++) {
+                CopyFolder(snap, member);
+                int nB = 0;
+                bool bReached = false, bAUnsettled = false;
+                std::string what;
+                {
+                    OneRefusal refuse(j);
+                    nB = THREADM_UnpackContents("B0001", member.c_str(), updateB.c_str(), 0, 0);
+                    bReached = refuse.Reached();
+                    what = refuse.What();
+                    bAUnsettled = fs::exists(member + "~tiv,A0001.jnl");
+                }
+                SCOPED_TRACE(testing::Message() << (bOldRom ? "both had the ROM" : "both add the ROM") << ", A cut after "
+                                                << ka << ", call " << j << " refused (" << what << "), B answered " << nB);
+                if (bAUnsettled) (nB == 1 ? nOverUnsettled : nRefusedOverUnsettled)++;
+                EXPECT_EQ(THREADM_SettleContents("A0001", member.c_str()), 1);
+                EXPECT_EQ(THREADM_SettleContents("B0001", member.c_str()), 1);
+                const auto files = Files(member);
+                const std::string a = ReadAll(member + "a.txt");
+                EXPECT_TRUE(a == "a old" || a == "a new") << a;
+                const std::string romA = a == "a new" ? "rom A new" : (bOldRom ? "rom old" : "");
+                const std::string rom = fs::exists(member + "shared.rom") ? ReadAll(member + "shared.rom") : "";
+                EXPECT_EQ(ReadAll(member + "b.txt"), nB == 1 ? "b new" : "b old");
+                EXPECT_EQ(rom, nB == 1 ? "rom B new" : romA);
+                EXPECT_EQ(Leftovers(files, false), "");
+                nCases++;
+                if (!bReached) break;
+                ASSERT_LT(j, 200);
+            }
+            if (!bCutA) break;
+            ASSERT_LT(ka, 100);
+        }
+    }
+    // B went ahead over A's unsettled swap where that was safe, and was
+    // refused where it was not.
+    EXPECT_GT(nOverUnsettled, 0);
+    EXPECT_GT(nRefusedOverUnsettled, 0);
+    std::printf("%d cases; B over an unsettled A: %d went ahead, %d refused\n", nCases, nOverUnsettled,
+                nRefusedOverUnsettled);
+    ResetCatalogue();
+#endif
+}
+
+// A's update, which adds save.dat, cut by a crash at every change; A's
+// start settles it while one call of the host is refused at each step in
+// turn. Once the settle has said the folder is settled, what comes to
+// save.dat after it (a save the old game writes, or content B's update
+// installing the file) is never undone by a later settle of A.
+TEST(UnpackShared, AnUndoThatIsDoneNeverRunsAgain)
+{
+#ifndef TIV_CAN_KILL_AT_CHANGE
+    GTEST_SKIP() << "ends a process at its n-th change of a folder through ptrace: x86-64 Linux only";
+#else
+    TestDir d;
+    const std::string member = d.path() + "member/";
+    const std::string snap = d.path() + "snap/";
+    const std::string updateA = d.file("a.bin"), updateB = d.file("b.bin");
+    WriteAll(updateA, Packed({ { "a.txt", "", 3, eCPD_FCT_NONE, B("a new") },
+                               { "save.dat", "", 3, eCPD_FCT_NONE, B("save of the new game") } }));
+    WriteAll(updateB, Packed({ { "save.dat", "", 3, eCPD_FCT_NONE, B("B's save.dat") } }));
+    int nCases = 0;
+    for (int ka = 1;; ka++) {
+        fs::remove_all(member);
+        SharedContents();
+        ASSERT_EQ(Unpack(d, member, Packed({ { "a.txt", "", 3, eCPD_FCT_NONE, B("a old") } }), "A0001"), 1);
+        const bool bCutA = RunKilledAfterChange(ka, [&] {
+            THREADM_UnpackContents("A0001", member.c_str(), updateA.c_str(), 0, 0);
+        }) == 1;
+        CopyFolder(member, snap);
+        for (int j = 1;; j++) {
+            bool bReached = false;
+            for (const bool bGame : { true, false }) {
+                CopyFolder(snap, member);
+                std::string what;
+                int nFirst = 0;
+                {
+                    OneRefusal refuse(j);
+                    nFirst = THREADM_SettleContents("A0001", member.c_str());
+                    bReached = refuse.Reached();
+                    what = refuse.What();
+                }
+                SCOPED_TRACE(testing::Message() << "A cut after " << ka << ", call " << j << " of its settle refused ("
+                                                << what << "), " << (bGame ? "the old game saves" : "B installs save.dat"));
+                // Not settled: the start shows its error and the next one settles.
+                if (nFirst == 0) {
+                    EXPECT_EQ(THREADM_SettleContents("A0001", member.c_str()), 1);
+                }
+                const std::string a = ReadAll(member + "a.txt");
+                ASSERT_TRUE(a == "a old" || a == "a new") << a;
+                if (bGame) {
+                    if (a == "a old") WriteAll(member + "save.dat", "the member's own save");
+                } else {
+                    ASSERT_EQ(THREADM_UnpackContents("B0001", member.c_str(), updateB.c_str(), 0, 0), 1);
+                }
+                const auto before = Files(member);
+                EXPECT_EQ(THREADM_SettleContents("A0001", member.c_str()), 1);
+                EXPECT_EQ(THREADM_SettleContents("B0001", member.c_str()), 1);
+                const auto after = Files(member);
+                EXPECT_EQ(Leftovers(after, false), "");
+                // Only work files may have gone.
+                for (const auto& f : after) {
+                    const auto was = before.find(f.first);
+                    EXPECT_TRUE(was != before.end() && was->second == f.second) << f.first << " changed";
+                }
+                for (const auto& f : before) {
+                    if (fs::path(f.first).filename().string().compare(0, 4, "~tiv") != 0) {
+                        EXPECT_EQ(after.count(f.first), 1u) << f.first << " was removed";
+                    }
+                }
+                nCases++;
+            }
+            if (!bReached) break;
+            ASSERT_LT(j, 200);
+        }
+        if (!bCutA) break;
+        ASSERT_LT(ka, 100);
+    }
+    std::printf("%d cases\n", nCases);
+    ResetCatalogue();
+#endif
+}
+
+// While a start settles content B on the interface thread (B's update was
+// cut by a crash at any change), content A's update, which also installs
+// shared.rom, waits for that settle to end rather than swapping under it:
+// B's undo never lands on A's new ROM.
+TEST(UnpackShared, AnUpdateWaitsForAnotherContentsSettleOnAnotherThread)
+{
+#ifndef TIV_CAN_KILL_AT_CHANGE
+    GTEST_SKIP() << "ends a process at its n-th change of a folder through ptrace: x86-64 Linux only";
+#else
+    TestDir d;
+    const std::string member = d.path() + "member/";
+    auto pack = [](const char* pWho, const char* pVer, const char* pRom) {
+        return Packed({ { std::string(pWho) + ".txt", "", 3, eCPD_FCT_NONE, B(std::string(pWho) + " " + pVer) },
+                        { "shared.rom", "", 3, eCPD_FCT_NONE, B(pRom) } });
+    };
+    const std::string updateA = d.file("a.bin"), updateB = d.file("b.bin");
+    WriteAll(updateA, pack("a", "new", "rom A new"));
+    WriteAll(updateB, pack("b", "new", "rom B new"));
+    // The settle on the other thread stops at its first call of the host
+    // until it is let go.
+    struct Gate {
+        std::mutex lock;
+        std::condition_variable cv;
+        std::thread::id settler;
+        bool bPaused = false, bGo = false;
+        static int Hook(void* pCtx, int, const char*)
+        {
+            Gate* g = static_cast<Gate*>(pCtx);
+            std::unique_lock<std::mutex> l(g->lock);
+            if (std::this_thread::get_id() != g->settler || g->bGo) return 0;
+            g->bPaused = true;
+            g->cv.notify_all();
+            g->cv.wait(l, [g] { return g->bGo; });
+            return 0;
+        }
+    };
+    int nCut = 0;
+    for (int kb = 1;; kb++) {
+        SCOPED_TRACE(testing::Message() << "B cut after " << kb);
+        fs::remove_all(member);
+        SharedContents();
+        ASSERT_EQ(Unpack(d, member, pack("a", "old", "rom old"), "A0001"), 1);
+        ASSERT_EQ(Unpack(d, member, pack("b", "old", "rom old"), "B0001"), 1);
+        const bool bCutB = RunKilledAfterChange(kb, [&] {
+            THREADM_UnpackContents("B0001", member.c_str(), updateB.c_str(), 0, 0);
+        }) == 1;
+        if (!bCutB) break;
+        nCut++;
+        const bool bHalfDone = fs::exists(member + "~tiv,B0001.jnl");
+        ASSERT_LT(kb, 100);
+        Gate gate;
+        CNTUNPACK_SetRefuse(&Gate::Hook, &gate);
+        int nSettledB = -1, nA = -1;
+        std::atomic<bool> bADone(false);
+        std::thread settler;
+        {
+            std::unique_lock<std::mutex> l(gate.lock);
+            settler = std::thread([&] { nSettledB = THREADM_SettleContents("B0001", member.c_str()); });
+            gate.settler = settler.get_id();
+            gate.cv.wait(l, [&] { return gate.bPaused; });
+        }
+        std::thread updater([&] {
+            nA = THREADM_UnpackContents("A0001", member.c_str(), updateA.c_str(), 0, 0);
+            bADone = true;
+        });
+        // The update either ends on its own (it did not wait) or waits; the
+        // settle is let go then.
+        for (int t = 0; t < 50 && !bADone; t++) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        if (bHalfDone) {
+            EXPECT_FALSE(bADone) << "A's update did not wait for B's settle";
+        }
+        {
+            std::lock_guard<std::mutex> l(gate.lock);
+            gate.bGo = true;
+        }
+        gate.cv.notify_all();
+        settler.join();
+        updater.join();
+        CNTUNPACK_SetRefuse(nullptr, nullptr);
+        EXPECT_EQ(nSettledB, 1);
+        EXPECT_EQ(nA, 1);
+        EXPECT_EQ(THREADM_SettleContents("B0001", member.c_str()), 1);
+        EXPECT_EQ(ReadAll(member + "a.txt"), "a new");
+        EXPECT_EQ(ReadAll(member + "shared.rom"), "rom A new");
+        const std::string b = ReadAll(member + "b.txt");
+        EXPECT_TRUE(b == "b old" || b == "b new") << b;
+        EXPECT_EQ(Leftovers(Files(member), false), "");
+    }
+    EXPECT_GT(nCut, 2);
+    ResetCatalogue();
+#endif
 }
 
 }  // namespace
