@@ -890,10 +890,14 @@ struct SharedFolderFlow : Flow {
         EXPECT_EQ(CPD_Build("CNPFVR05", 2, files, pack), 1);
         return std::string(pack.begin(), pack.end());
     }
-    std::string BetaPack(const std::string& exe, const std::string& guide)
+    // With save (not empty), the pack also brings "save.dat", ahead of the
+    // game: a file that version 1 did not have.
+    std::string BetaPack(const std::string& exe, const std::string& guide, const std::string& save = "")
     {
-        return PackOf({ Entry("C0000\\game.exe", "起動", eCPD_FTYPE_SBN, exe),
-                        Entry("C0000\\guide.txt", "操作説明", eCPD_FTYPE_README, guide) });
+        std::vector<CpdFile> files = { Entry("C0000\\game.exe", "起動", eCPD_FTYPE_SBN, exe),
+                                       Entry("C0000\\guide.txt", "操作説明", eCPD_FTYPE_README, guide) };
+        if (!save.empty()) files.insert(files.begin(), Entry("C0000\\save.dat", "", 3, save));
+        return PackOf(files);
     }
     std::string AlphaPack(const std::string& note, const std::string& exe)
     {
@@ -947,13 +951,13 @@ struct SharedFolderFlow : Flow {
         ASSERT_FALSE(sbn1.empty());
         ASSERT_EQ(ReadAll(beta + "alpha.txt"), "alpha 1");
     }
-    void CutBetaUpdate()
+    void CutBetaUpdate(const std::string& save = "")
     {
         std::vector<uint8_t> stream;
         ASSERT_TRUE(SLIDE_EncodeBuffer(betaGame2.data(), betaGame2.size(), stream));
         sbn2.assign(stream.begin(), stream.end());
         const std::string packFile = dir.path() + "beta2.pack";
-        WriteAll(packFile, BetaPack(betaGame2, "guide 2"));
+        WriteAll(packFile, BetaPack(betaGame2, "guide 2", save));
         ASSERT_TRUE(UnpackCrash_EndHalfWay(Probe_HostPath(UNPACKCHILD_EXE), "C0000", member, packFile,
                                            beta + "guide.txt", beta + "game.sbn", sbn2));
         ASSERT_TRUE(ReadAll(beta + "game.sbn") == sbn2) << "the update was not cut after Beta's game";
@@ -1070,6 +1074,48 @@ TEST_F(SharedFolderFlow, AGameCutHalfWayWhoseJournalIsHeldIsNotStartedUntilItCan
 
     ASSERT_NO_FATAL_FAILURE(Play("Beta", beta, 2));
     ExpectBetaRanOld(2);
+    ExpectNoWorkFiles();
+    Close();
+}
+
+// Beta's update, which adds save.dat, was cut half-way (save.dat and the new
+// game in, the guide not yet). Play undoes it while another program holds
+// the guide's work file without sharing, so the settle cannot remove it;
+// the old game runs and makes its own save.dat. The next play never takes
+// the member's save for the update's file: it stays byte for byte, and the
+// work file goes once it is let go.
+TEST_F(SharedFolderFlow, AnUndoneUpdateNeverRemovesTheSaveTheOldGameWroteLater)
+{
+    ASSERT_NO_FATAL_FAILURE(InstallBoth());
+    WriteAll(beta + "game.cfg", "run=500\nsave=save.dat\n");
+    ASSERT_TRUE(DeleteFileA((beta + "save.dat").c_str()) || !Exists(beta + "save.dat"));
+    ASSERT_NO_FATAL_FAILURE(CutBetaUpdate("the update's save.dat"));
+    ASSERT_EQ(ReadAll(beta + "save.dat"), "the update's save.dat");
+    const std::string work = beta + "~tiv,C0000,2.new";
+    ASSERT_TRUE(Exists(work)) << "the guide's work file is not there";
+    HANDLE hHolder = Probe_Start(Probe_HostPath(TESTGAME_EXE),
+                                 "\"" + Probe_HostPath(TESTGAME_EXE) + "\" --hold 600000 " + work, dir.path());
+    ASSERT_NE(hHolder, nullptr);
+    // The holder has the work file open: a delete of it is refused.
+    ASSERT_TRUE(Probe_WaitFor([&] {
+        HANDLE h = CreateFileA(work.c_str(), DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                               OPEN_EXISTING, 0, nullptr);
+        if (h == INVALID_HANDLE_VALUE) return true;
+        CloseHandle(h);
+        return false;
+    }, 30000)) << "the work file is not held";
+
+    ASSERT_NO_FATAL_FAILURE(Play("Beta", beta, 2));
+    ExpectBetaRanOld(2);
+    const std::string save = ReadAll(beta + "save.dat");
+    const std::string made = "save of the game run as process ";
+    EXPECT_EQ(save.compare(0, made.size(), made), 0) << "the old game made no save: " << save;
+    TerminateProcess(hHolder, 0);
+    Probe_WaitExit(hHolder, 10000);
+
+    ASSERT_NO_FATAL_FAILURE(Play("Beta", beta, 3));
+    ExpectBetaRanOld(3);
+    EXPECT_EQ(ReadAll(beta + "save.dat"), save) << "the member's save was removed or replaced";
     ExpectNoWorkFiles();
     Close();
 }

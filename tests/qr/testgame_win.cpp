@@ -4,7 +4,9 @@
 // the runner posts). With "hold=<ms>" in the configuration it leaves a helper
 // ("holder.exe", a copy of this program) holding its executable open that
 // long after it has ended; with "closerunner=1" it posts WM_CLOSE to the
-// runner's window as it ends. Installed as the music player, it behaves as the
+// runner's window as it ends; with "save=<name>" it makes a save file of that
+// name beside it when there is none (as a game does at its first run),
+// holding the run's process id. Installed as the music player, it behaves as the
 // player does with "-d": it records the hash of the archive named by its
 // first quoted argument and deletes the archive.
 #include <windows.h>
@@ -78,12 +80,14 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR lpCmdLine, int)
     std::string dir = Folder(self);
     long runMs = 1000, holdMs = 0;
     bool bCloseRunner = false;
+    std::string save;
     if (FILE* f = std::fopen((dir + "game.cfg").c_str(), "r")) {
         char line[256];
         while (std::fgets(line, sizeof(line), f)) {
             if (std::strncmp(line, "run=", 4) == 0) runMs = std::atol(line + 4);
             if (std::strncmp(line, "hold=", 5) == 0) holdMs = std::atol(line + 5);
             if (std::strncmp(line, "closerunner=1", 13) == 0) bCloseRunner = true;
+            if (std::strncmp(line, "save=", 5) == 0) save = std::string(line + 5, std::strcspn(line + 5, "\r\n"));
         }
         std::fclose(f);
     }
@@ -105,6 +109,13 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR lpCmdLine, int)
         }
         std::fprintf(f, "started\n");
         std::fclose(f);
+    }
+    if (!save.empty() && GetFileAttributesA((dir + save).c_str()) == INVALID_FILE_ATTRIBUTES) {
+        if (FILE* f = std::fopen((dir + save).c_str(), "wb")) {
+            std::fprintf(f, "save of the game run as process %lu at %lu ms\n", GetCurrentProcessId(),
+                         static_cast<unsigned long>(GetTickCount()));
+            std::fclose(f);
+        }
     }
 
     const char* why = "timeout";
