@@ -847,15 +847,6 @@ std::string Leftovers(const std::map<std::string, std::string>& files, bool bKep
     return out;
 }
 
-void SharedContents()
-{
-    ResetCatalogue();
-    g_pContIf = static_cast<ContIf*>(std::calloc(2, sizeof(ContIf)));
-    g_nContCnt = 2;
-    std::strcpy(g_pContIf[0].strContentsId, "A0001");
-    std::strcpy(g_pContIf[1].strContentsId, "B0001");
-}
-
 #endif
 
 // Content A's update cut by a crash at every change, then content B's
@@ -887,7 +878,7 @@ TEST(UnpackShared, AnUpdateOverAnotherContentsUnsettledSwapIsWhatItSays)
     for (const bool bOldRom : { true, false }) {
         for (int ka = 1;; ka++) {
             fs::remove_all(member);
-            SharedContents();
+            TwoContents();
             ASSERT_EQ(Unpack(d, member, pack("a", "old", bOldRom, "rom old"), "A0001"), 1);
             ASSERT_EQ(Unpack(d, member, pack("b", "old", bOldRom, "rom old"), "B0001"), 1);
             const bool bCutA = RunKilledAfterChange(ka, [&] {
@@ -957,7 +948,7 @@ TEST(UnpackShared, AnUndoThatIsDoneNeverRunsAgain)
     int nCases = 0;
     for (int ka = 1;; ka++) {
         fs::remove_all(member);
-        SharedContents();
+        TwoContents();
         ASSERT_EQ(Unpack(d, member, Packed({ { "a.txt", "", 3, eCPD_FCT_NONE, B("a old") } }), "A0001"), 1);
         const bool bCutA = RunKilledAfterChange(ka, [&] {
             THREADM_UnpackContents("A0001", member.c_str(), updateA.c_str(), 0, 0);
@@ -1056,7 +1047,7 @@ TEST(UnpackShared, AnUpdateWaitsForAnotherContentsSettleOnAnotherThread)
     for (int kb = 1;; kb++) {
         SCOPED_TRACE(testing::Message() << "B cut after " << kb);
         fs::remove_all(member);
-        SharedContents();
+        TwoContents();
         ASSERT_EQ(Unpack(d, member, pack("a", "old", "rom old"), "A0001"), 1);
         ASSERT_EQ(Unpack(d, member, pack("b", "old", "rom old"), "B0001"), 1);
         const bool bCutB = RunKilledAfterChange(kb, [&] {
