@@ -590,14 +590,15 @@ TEST(UnpackCrash, TwoContentsInOneFolderEachEndWholeWhereverTheirSwapsAndSettles
 
 // --- the journal ------------------------------------------------------------
 
-// A journal as the unpacker writes it: the digest over what follows.
-std::string Journal2(const std::string& body)
+// A journal with its digest over what follows: of the release before
+// (2, entries as Entry writes them) or of this one (3).
+std::string Journal2(const std::string& body, int nVersion = 2)
 {
     uint8_t digest[16];
     MD5_Digest(body.data(), body.size(), digest);
     char hex[33];
     for (int i = 0; i < 16; i++) std::snprintf(hex + 2 * i, 3, "%02x", static_cast<unsigned>(digest[i]));
-    return std::string("tiv unpack journal 2\n") + hex + "\n" + body;
+    return "tiv unpack journal " + std::to_string(nVersion) + "\n" + hex + "\n" + body;
 }
 
 std::string Entry(char cHadOld, const std::string& rel)
@@ -703,6 +704,8 @@ TEST(UnpackJournal, AHostileOrDamagedJournalIsKeptAsideAndNeverFollowed)
         { "flipped flag", flipped, "" },
         { "unknown state", Journal2("X\n" + Entry('0', "a.txt")), "" },
         { "cut short", Journal2("U\n" + Entry('0', "a.txt")).substr(0, 60), "" },
+        { "an undo that does not know its new file", Journal2("U\n0 - - 5 a.txt\n", 3), "" },
+        { "a new file's digest cut short", Journal2("U\n0 1 0cc175b9c0f1b6a831c399e26977 5 a.txt\n", 3), "" },
         { "no journal at all", "PK\x03\x04", "" },
     };
     for (const Case& c : cases) {
@@ -774,29 +777,38 @@ TEST(UnpackJournal, AKeptBackupOutlivesAnUpdateThatEndsEarly)
     ResetCatalogue();
 }
 
-// A swap the first release left half-done (its journal, its work names
-// shared by every content) is still undone.
-TEST(UnpackJournal, AJournalOfTheFirstReleaseIsStillSettled)
+// A swap an earlier release left half-done is still undone: one of the
+// first release (no digest, its work names shared by every content, its
+// names held to its own rule, which let a pack install "_TOWN~1.DAT") and
+// one of the release before this (a digest, no new file's size or MD5).
+TEST(UnpackJournal, AJournalOfAnEarlierReleaseIsStillSettled)
 {
     TestDir d;
     const std::string member = d.path() + "member/";
-    fs::create_directories(member + "sub");
-    WriteAll(member + "a.txt", "a new");
-    WriteAll(member + "~tiv,0.old", "a old");
-    WriteAll(member + "sub/b.txt", "b old");
-    WriteAll(member + "sub/~tiv,1.new", "b new");
-    WriteAll(member + "c.txt", "c new, had none");
-    // A name that release could install, though the work-name rule of
-    // today refuses it in a pack.
-    WriteAll(member + "_TOWN~1.DAT", "town new");
-    WriteAll(member + "~tiv,3.old", "town old");
-    WriteAll(member + "~tiv,C0001.jnl", "tiv unpack journal 1\nU\n" + Entry('1', "a.txt") + Entry('1', "sub/b.txt") +
-                                            Entry('0', "c.txt") + Entry('1', "_TOWN~1.DAT"));
-    OneContent();
-    EXPECT_EQ(THREADM_SettleContents("C0001", member.c_str()), 1);
-    EXPECT_EQ(Files(member), (std::map<std::string, std::string>{ { "a.txt", "a old" },
-                                                                  { (fs::path("sub") / "b.txt").string(), "b old" },
-                                                                  { "_TOWN~1.DAT", "town old" } }));
+    for (const int nVersion : { 1, 2 }) {
+        SCOPED_TRACE(nVersion);
+        const std::string work = nVersion == 1 ? "~tiv," : "~tiv,C0001,";
+        fs::remove_all(member);
+        fs::create_directories(member + "sub");
+        WriteAll(member + "a.txt", "a new");
+        WriteAll(member + work + "0.old", "a old");
+        WriteAll(member + "sub/b.txt", "b old");
+        WriteAll(member + "sub/" + work + "1.new", "b new");
+        WriteAll(member + "c.txt", "c new, had none");
+        std::string body = "U\n" + Entry('1', "a.txt") + Entry('1', "sub/b.txt") + Entry('0', "c.txt");
+        std::map<std::string, std::string> want = { { "a.txt", "a old" },
+                                                    { (fs::path("sub") / "b.txt").string(), "b old" } };
+        if (nVersion == 1) {
+            WriteAll(member + "_TOWN~1.DAT", "town new");
+            WriteAll(member + "~tiv,3.old", "town old");
+            body += Entry('1', "_TOWN~1.DAT");
+            want["_TOWN~1.DAT"] = "town old";
+        }
+        WriteAll(member + "~tiv,C0001.jnl", nVersion == 1 ? "tiv unpack journal 1\n" + body : Journal2(body));
+        OneContent();
+        EXPECT_EQ(THREADM_SettleContents("C0001", member.c_str()), 1);
+        EXPECT_EQ(Files(member), want);
+    }
     ResetCatalogue();
 }
 
