@@ -93,7 +93,10 @@ struct CntUnpackHooks {
 // content's files are used. 1 when the folder is settled (or was); 0 when
 // the content's files are not to be used now: its journal cannot be read
 // at the moment (kept, the next call tries again), an old file could not be
-// brought back, or an unpack of it is moving its files right now. A
+// brought back or a file the undo must check cannot be read now, or an
+// unpack of it is moving its files right now. A file that came after the
+// swap (another content's, a save) stays, and the old one it would have
+// replaced is kept as "~tiv,<content id>,<entry>.kept". A
 // journal that is read whole but is damaged, or names a path no pack could
 // have, is never acted on: it is kept aside ("~tiv,<content id>.bad").
 int THREADM_SettleContents(const char* pKeyName, const char* pFolder);
