@@ -47,8 +47,10 @@ set(TIV_TEST_NET "127.${tiv_net_a}.${tiv_net_b}")
 # from a fresh folder (site.txt, root/, req.log) for the test's run alone, on
 # port 80 of its bench slot's own address in ${TIV_TEST_NET}, and hands the
 # test TIV_STANDIN_ADDR and TIV_STANDIN_DIR. No two tests share a stand-in,
-# so none waits for another's.
+# so none waits for another's. Where the bench cannot have port 80 the
+# runner ends with status 77, and CTest counts the test as skipped.
 function(tiv_use_standin site)
   set_property(TEST ${ARGN} APPEND PROPERTY ENVIRONMENT
                "TIV_STANDIN_SITE=${site}" "TIV_STANDIN_BIN=${TIV_STANDIN}" "TIV_STANDIN_NET=${TIV_TEST_NET}")
+  set_property(TEST ${ARGN} PROPERTY SKIP_RETURN_CODE 77)
 endfunction()

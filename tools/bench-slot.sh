@@ -87,7 +87,9 @@ bench_sweep_slot() {
 #   bench_start_standin  where TIV_STANDIN_SITE is set, starts a stand-in
 #                        from a fresh folder on port 80 of the slot's own
 #                        address (TIV_STANDIN_NET.<100 + slot>) and exports
-#                        TIV_STANDIN_ADDR and TIV_STANDIN_DIR
+#                        TIV_STANDIN_ADDR and TIV_STANDIN_DIR; status 77
+#                        (the test is skipped) where the bench cannot have
+#                        port 80 (TIV_STANDIN_NOPORT says why)
 #   bench_stop_standin   stops it and waits until it has let go of its port
 #   bench_standin_ctl    the stand-in's start and stop (tests/service/standin_ctl.sh)
 #
@@ -100,6 +102,10 @@ bench_standin_ctl() {
 bench_start_standin() {
   [ -n "${TIV_STANDIN_SITE:-}" ] || return 0
   [ -n "${TIV_BENCH_POOL:-}" ] || { echo "bench: a stand-in needs the bench's pool (tools/bench.sh)" >&2; return 1; }
+  if [ -n "${TIV_STANDIN_NOPORT:-}" ]; then
+    echo "SKIPPED: no stand-in of the service: $TIV_STANDIN_NOPORT"
+    return 77
+  fi
   local slot=${TIV_BENCH_SLOT:-0}
   [ "$slot" -lt 150 ] || { echo "bench: slot $slot has no stand-in address of its own (150 at most)" >&2; return 1; }
   export TIV_STANDIN_ADDR=$TIV_STANDIN_NET.$((100 + slot))

@@ -48,6 +48,36 @@ if ! wine_runs "$arch"; then
 fi
 loader=$(wine_loader "$arch")
 
+# A Wine prefix is its user's: made by them (their profile folder, the
+# shell's folders, the private folder of Debian's Wine server). One that
+# another user made (tools/bench-user.sh gives the build folder to the test
+# user) is made again when root runs the bench; anyone else is told.
+if [ -e "$build/wine/$arch" ] && [ "$(stat -c %u "$build/wine/$arch")" != "$(id -u)" ]; then
+  if [ "$(id -u)" = 0 ]; then
+    echo "bench: $build/wine/$arch was made by $(stat -c %U "$build/wine/$arch"): made again for root" >&2
+    rm -rf "$build/wine/$arch"
+  else
+    echo "bench: $build/wine/$arch belongs to $(stat -c %U "$build/wine/$arch"), not to $(id -un): run as that user, or remove it" >&2
+    exit 1
+  fi
+fi
+
+# The stand-ins of the service listen on port 80: root's right, or a
+# network whose unprivileged ports start low enough (tools/bench-user.sh
+# makes one). Elsewhere the tests that need one are skipped (wine-run), and
+# this says why.
+port_start=$(cat /proc/sys/net/ipv4/ip_unprivileged_port_start 2>/dev/null || echo 1024)
+if [ "$(id -u)" = 0 ]; then
+  ports="port 80 by root's right"
+elif [ "$port_start" -le 80 ]; then
+  ports="port 80 free to all here"
+else
+  export TIV_STANDIN_NOPORT="port 80 needs root here (unprivileged ports start at $port_start; tools/bench-user.sh runs the bench in a network of its own where they start at 0)"
+  ports="no port 80: the tests that need a stand-in are skipped"
+  echo "bench: $TIV_STANDIN_NOPORT" >&2
+fi
+echo "bench: Windows programs run as $(id -un) (uid $(id -u)); stand-ins of the service: $ports" >&2
+
 # `wine` and `wineboot` of the chosen architecture: Debian's scripts pick the
 # 32-bit loader whenever it is installed, even where it cannot run.
 bin="$build/wine/$arch/bin"

@@ -7,7 +7,7 @@ need_pkgs=(wine wine32:i386 wine64 g++-mingw-w64-i686 g++-mingw-w64-x86-64 libz-
            xvfb xauth x11-utils xdotool imagemagick locales fonts-ipafont-gothic
            cmake ninja-build g++ googletest libbenchmark-dev
            zlib1g-dev libminizip-dev pasmo
-           pulseaudio pulseaudio-utils)
+           pulseaudio pulseaudio-utils acl iproute2)
 
 as_root() {
   if [ "$(id -u)" = 0 ]; then "$@"; elif command -v sudo >/dev/null; then sudo "$@"; else
@@ -83,6 +83,15 @@ if [ ${#targets[@]} -gt 0 ]; then
     mv "$work/lib-$t.a" "$deps/lib/libminizip.a"
   done
   echo "setup: minizip $got built"
+fi
+
+# The Windows suite runs as an ordinary user, as members run Wine (root's
+# rights hide faults): run by root, tools/test.sh runs it as this user of
+# the bench's own (tools/bench-user.sh). It has no home and no login.
+bench_user=tivtest
+if [ "$(id -u)" = 0 ] && ! id "$bench_user" >/dev/null 2>&1; then
+  useradd --system --user-group --no-create-home --home-dir /nonexistent --shell /usr/sbin/nologin "$bench_user"
+  echo "setup: made the user $bench_user, who runs the Windows tests"
 fi
 
 # Wine must start: the 64-bit loader everywhere, the 32-bit one wherever the

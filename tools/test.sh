@@ -78,7 +78,13 @@ done
 # prefix, display and sound sink), so the tests that click, read the screen
 # or hold the launcher's mutex run side by side.
 export TIV_BENCH_SLOTS=$test_jobs
-phase "Windows tests under Wine: ${arches// / and } ($why), $test_jobs at a time"
+# The Windows suite runs as an ordinary user, as every member runs Wine:
+# root's rights hide a whole kind of fault (read-only files, folders a
+# member cannot write, files with another owner). Run by root, as CI is, it
+# runs as the bench's own user (made by tools/setup.sh); run by anyone
+# else, as them (tools/bench-user.sh).
+if [ "$(id -u)" = 0 ]; then win_user=tivtest; else win_user=$(id -un); fi
+phase "Windows tests under Wine: ${arches// / and } ($why), $test_jobs at a time, as the user $win_user (uid $(id -u "$win_user"))"
 failed=
 for arch in $arches; do
   select=()
@@ -89,7 +95,8 @@ for arch in $arches; do
   else
     phase "$arch tests under Wine"
   fi
-  TIV_WINE_ARCH=$arch tools/bench.sh "build/$arch" ctest --test-dir "build/$arch" --output-on-failure -j "$test_jobs" \
+  tools/bench-user.sh "$win_user" "build/$arch" -- env TIV_WINE_ARCH="$arch" \
+    tools/bench.sh "build/$arch" ctest --test-dir "build/$arch" --output-on-failure -j "$test_jobs" \
     "${select[@]}" || failed="$failed $arch"
   phase "the ten slowest $arch tests"
   tools/slowest.sh "build/$arch" 10 || true
@@ -98,4 +105,4 @@ if [ -n "$failed" ]; then
   echo "test: Windows tests failed on:$failed" >&2
   exit 1
 fi
-echo "test: all passed in ${SECONDS}s (native; Windows: ${arches// / and }${win64_only_ptrwidth:+, win64 the ptrwidth tests})"
+echo "test: all passed in ${SECONDS}s (native; Windows: ${arches// / and }${win64_only_ptrwidth:+, win64 the ptrwidth tests}, as the user $win_user)"

@@ -11,17 +11,20 @@
 //   }
 //
 // Nothing outside the installation is ever changed. Every file or folder is
-// changed (its read-only attribute cleared) or removed only through a handle
-// of the entry itself, never through a link, and only when that handle's
-// final path is the place inside the held application folder where the walk
-// listed it: a junction or symbolic link is removed as the link, and an entry
-// that the system opens as something else (Wine follows a host's symbolic
-// links) is left where it stands, and logged. A folder is walked only through
-// a handle of its own (UNINST_HoldFolder) that shows it is no link and keeps
-// it from being swapped for one while its contents go; the walk keeps its
-// own stack, so no depth of folders exhausts the program's. Paths of any
-// length are handled in the long-path form ("\\?\"), so no path is ever
-// cut to a fixed buffer. Diagnostics go to the debugger output only.
+// removed only through a handle of the entry itself, never through a link,
+// and only when that handle lies in the held folder the walk listed it in,
+// under the name it was listed by (the volume and the place on it, one form
+// for every handle and every length): a junction or symbolic link is
+// removed as the link, and an entry that the system opens as something else
+// (Wine follows a host's symbolic links) is left where it stands, and
+// logged. A read-only file goes without any right to write its data, and
+// keeps its mark for any other name it has (a hard link). A folder is walked
+// only through a handle of its own (UNINST_HoldFolder) that shows it is no
+// link and keeps it from being swapped for one while its contents go; the
+// walk keeps its own stack, so no depth of folders exhausts the program's.
+// Paths of any length are handled in the long-path form ("\\?\"), so no
+// path is ever cut to a fixed buffer. Diagnostics go to the debugger output
+// only.
 #pragma once
 
 #include <windows.h>

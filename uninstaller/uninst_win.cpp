@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "reg.h"
@@ -98,38 +99,27 @@ std::wstring LongForm(const std::wstring& full)
 // The skin file the registry names (UNINST_SetSkinName); empty: none.
 std::string g_strSkin;
 
-// Where a handle really lies: its volume, by serial number, and its final
-// path on that volume ("\TIV\a.dat"); an empty path when the system cannot
-// tell. Not a drive letter: a volume may have none, and Wine names no device
-// for a drive that is only a link in its "dosdevices" folder (a SUBST drive,
-// say). A SUBST drive, a mapped network drive or a link higher up the path
-// give the same place as the real path.
+// Where a handle really lies: its volume, by serial number, and its path on
+// that volume ("\TIV\a.dat"), as the file system names the handle, every
+// link on the way followed; an empty path when the system cannot tell. One
+// form for every handle, the installation's and each entry's alike, whatever
+// the length: GetFinalPathNameByHandleW would do below MAX_PATH, but Wine 8
+// answers it only there, and relative to the host's mount point, where the
+// file name information (no limit) is relative to the drive letter, so a
+// place found by one never matches a place found by the other. Not a drive
+// letter: a volume may have none, and Wine names no device for a drive that
+// is only a link in its "dosdevices" folder (a SUBST drive, say).
 Place Locate(HANDLE h)
 {
     Place place = { 0, std::wstring() };
     BY_HANDLE_FILE_INFORMATION info;
     if (!GetFileInformationByHandle(h, &info)) return place;
     place.dwVolume = info.dwVolumeSerialNumber;
-    std::wstring s(MAX_PATH, L'\0');
-    // Too small a buffer gets the size needed, terminator included; a name
-    // that grew in between asks again.
-    for (int nTry = 0; nTry < 4; nTry++) {
-        DWORD n = GetFinalPathNameByHandleW(h, &s[0], static_cast<DWORD>(s.size()), VOLUME_NAME_NONE);
-        if (n == 0) break;
-        if (n < s.size()) {
-            s.resize(n);
-            place.path = s;
-            return place;
-        }
-        s.resize(n);
-    }
-    // Wine 8 answers only paths that fit in MAX_PATH here (ERROR_MORE_DATA
-    // past it, whatever the buffer). The name the handle was opened by, every
-    // link on the way followed, is the same place in the same form.
     std::vector<DWORD> buf((sizeof(FILE_NAME_INFO) + 32768 * sizeof(WCHAR)) / sizeof(DWORD));
     if (GetFileInformationByHandleEx(h, FileNameInfo, buf.data(), static_cast<DWORD>(buf.size() * sizeof(DWORD)))) {
         const FILE_NAME_INFO* pName = reinterpret_cast<const FILE_NAME_INFO*>(buf.data());
         place.path.assign(pName->FileName, pName->FileNameLength / sizeof(WCHAR));
+        while (place.path.size() > 1 && place.path.back() == L'\\') place.path.pop_back();
     }
     return place;
 }
@@ -142,9 +132,16 @@ bool SameName(const std::wstring& a, const std::wstring& b)
                                 TRUE) == CSTR_EQUAL;
 }
 
+// Both handles are one file: the same volume and file index.
+bool SameFile(const BY_HANDLE_FILE_INFORMATION& a, const BY_HANDLE_FILE_INFORMATION& b)
+{
+    return a.dwVolumeSerialNumber == b.dwVolumeSerialNumber && a.nFileIndexHigh == b.nFileIndexHigh &&
+           a.nFileIndexLow == b.nFileIndexLow;
+}
+
 // The installation the passes work in: its folder, held (UNINST_HoldFolder)
-// while they run, and the place of that handle, against which every entry
-// is checked before anything about it changes.
+// while they run, and the place of that handle, below which a pass's first
+// folder must lie.
 class Installation {
 public:
     explicit Installation(const std::wstring& folder) : m_h(UNINST_HoldFolder(folder.c_str()))
@@ -155,7 +152,6 @@ public:
         }
         m_place = Locate(m_h);
         if (m_place.path.empty()) TraceLastError(folder);
-        while (!m_place.path.empty() && m_place.path.back() == L'\\') m_place.path.pop_back();
     }
     ~Installation()
     {
@@ -165,8 +161,8 @@ public:
     Installation& operator=(const Installation&) = delete;
 
     bool Held() const { return m_h != INVALID_HANDLE_VALUE && !m_place.path.empty(); }
-    // Where a place lies below the installation ("a\b.dat"; "" for the
-    // folder itself); false when it lies elsewhere.
+    // Where a place lies below the installation ("a\b"; "" for the folder
+    // itself); false when it lies elsewhere.
     bool Below(const Place& where, std::wstring& rel) const
     {
         const std::wstring& root = m_place.path;
@@ -182,106 +178,22 @@ public:
         rel = where.path.substr(root.size() + 1);
         return true;
     }
-    // The handle is what lies at rel below the installation ("a\b"; "" for
-    // the folder itself); where gets its place, for the log.
-    bool IsAt(HANDLE h, std::wstring rel, Place& where) const
-    {
-        where = Locate(h);
-        while (!rel.empty() && rel.back() == L'\\') rel.pop_back();
-        std::wstring found;
-        return !where.path.empty() && Below(where, found) && SameName(found, rel);
-    }
 
 private:
     HANDLE m_h;
     Place m_place = { 0, std::wstring() };
 };
 
-enum Removal { REMOVED, NOT_EMPTY, LEFT, FAILED };
-
-// The attributes FileBasicInfo sets; the others (folder, link, compression)
-// belong to the file system.
-const DWORD kSettable = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
-                        FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_TEMPORARY | FILE_ATTRIBUTE_OFFLINE |
-                        FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
-
-bool SetAttributes(HANDLE h, DWORD dwAttr)
-{
-    FILE_BASIC_INFO info = {};   // times of 0: left as they are
-    info.FileAttributes = (dwAttr & kSettable) != 0 ? (dwAttr & kSettable) : FILE_ATTRIBUTE_NORMAL;
-    return SetFileInformationByHandle(h, FileBasicInfo, &info, sizeof(info)) != 0;
-}
-
-Removal RemoveThrough(HANDLE h, const Installation& inst, const std::wstring& path, const std::wstring& rel,
-                      bool bFolder)
-{
-    Place where;
-    if (!inst.IsAt(h, rel, where)) {
-        TraceLeft(path, where);
-        return LEFT;
-    }
-    FILE_BASIC_INFO info;
-    if (!GetFileInformationByHandleEx(h, FileBasicInfo, &info, sizeof(info))) {
-        TraceLastError(path);
-        return FAILED;
-    }
-    const DWORD dwAttr = info.FileAttributes;
-    if (((dwAttr & FILE_ATTRIBUTE_DIRECTORY) != 0) != bFolder) {
-        TraceLeft(path, where);   // swapped since it was listed
-        return LEFT;
-    }
-    const bool bReadOnly = !bFolder && (dwAttr & FILE_ATTRIBUTE_READONLY);
-    if (bReadOnly && !SetAttributes(h, dwAttr & ~static_cast<DWORD>(FILE_ATTRIBUTE_READONLY))) {
-        TraceLastError(path);
-        return FAILED;
-    }
-    FILE_DISPOSITION_INFO disposition = { TRUE };
-    if (SetFileInformationByHandle(h, FileDispositionInfo, &disposition, sizeof(disposition))) return REMOVED;
-    const DWORD dwError = GetLastError();
-    TraceLastError(path);
-    if (bReadOnly) SetAttributes(h, dwAttr);
-    return dwError == ERROR_DIR_NOT_EMPTY ? NOT_EMPTY : FAILED;
-}
-
-// Every change the passes make on disk goes through here: a file's
-// read-only attribute cleared, a file deleted, an emptied folder removed.
-// The entry is opened itself, never what a link leads to, and changed only
-// when that handle is the entry the walk listed, at its place inside the
-// installation (Locate: its final path); then through that very handle, so
-// that no second lookup by name can be led elsewhere. Windows opens a
-// symbolic link or a junction itself, its final path is its own, and it goes
-// as the link. Wine 8 follows a host symbolic link in spite of
-// FILE_FLAG_OPEN_REPARSE_POINT and lists one to a file as a plain file
-// (attributes 0x20): the handle is then what the link leads to, and its
-// final path says so (Z:\tmp\... for a file outside the prefix's drives,
-// C:\...\TIV\ver.bin for a link to an installed file). Such an entry is
-// left where it stands, and the log says so.
-Removal RemoveEntry(const Installation& inst, const std::wstring& path, const std::wstring& rel, bool bFolder,
-                    DWORD dwListed)
-{
-    // Write access to the attributes only where the listing says they
-    // change: deleting needs no more than DELETE.
-    DWORD dwAccess = DELETE | FILE_READ_ATTRIBUTES;
-    if (!bFolder && (dwListed & FILE_ATTRIBUTE_READONLY)) dwAccess |= FILE_WRITE_ATTRIBUTES;
-    HANDLE h = CreateFileW(path.c_str(), dwAccess, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                           OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-    if (h == INVALID_HANDLE_VALUE) {
-        TraceLastError(path);
-        return FAILED;
-    }
-    Removal r = RemoveThrough(h, inst, path, rel, bFolder);
-    CloseHandle(h);   // the entry goes with its last handle
-    return r;
-}
-
 // A folder's listing for the walk (uninstwalk.h): the handle that holds the
 // folder (UNINST_HoldFolder), so that it cannot be swapped for a link while
-// the walk is below it, and its search; both closed with it.
+// the walk is below it, that handle's place, against which each of its
+// entries is checked, and its search; all closed with it.
 class FolderListing {
 public:
-    explicit FolderListing(HANDLE hHeld) : m_hHeld(hHeld) {}
+    FolderListing(HANDLE hHeld, Place place) : m_hHeld(hHeld), m_place(std::move(place)) {}
     FolderListing(FolderListing&& other) noexcept
-        : m_hHeld(other.m_hHeld), m_hFind(other.m_hFind), m_bListing(other.m_bListing), m_fd(other.m_fd)
+        : m_hHeld(other.m_hHeld), m_place(std::move(other.m_place)), m_hFind(other.m_hFind),
+          m_bListing(other.m_bListing), m_fd(other.m_fd)
     {
         other.m_hHeld = INVALID_HANDLE_VALUE;
         other.m_hFind = INVALID_HANDLE_VALUE;
@@ -310,41 +222,209 @@ public:
     }
     // The entry last given, as the listing shows it.
     DWORD Attributes() const { return m_fd.dwFileAttributes; }
+    const Place& Where() const { return m_place; }
 
 private:
     HANDLE m_hHeld;
+    Place m_place;
     HANDLE m_hFind = INVALID_HANDLE_VALUE;
     bool m_bListing = false;
     WIN32_FIND_DATAW m_fd = {};
 };
 
+// A path as Wine names a handle: every name on it without the dots that
+// end it on the host, the last one without the blanks too ("\a. b .\c ."
+// is "\a. b \c"). Both sides of a comparison take this form (the blanks of
+// every name dropped): on Windows, whose names keep them, it changes both
+// alike.
+std::wstring Trimmed(const std::wstring& path)
+{
+    std::wstring out;
+    out.reserve(path.size());
+    for (size_t i = 0; i <= path.size(); i++) {
+        if (i == path.size() || path[i] == L'\\') {
+            while (!out.empty() && (out.back() == L'.' || out.back() == L' ')) out.pop_back();
+            if (i < path.size()) out += L'\\';
+        } else {
+            out += path[i];
+        }
+    }
+    return out;
+}
+
+// The handle h, opened by path (the walk's path of an entry), is that entry
+// itself: it lies in the held folder of the listing, under the entry's own
+// name. where gets its place, for the log. Wine drops the dots and blanks
+// that end a name (Trimmed), so it opens a host symbolic link "save." to its
+// neighbour "save" as that neighbour, under the same place: a name that
+// Wine's form changes is the entry only when the name without them is not
+// the same file.
+bool IsEntry(HANDLE h, const FolderListing& folder, const std::wstring& path, Place& where)
+{
+    where = Locate(h);
+    const Place& in = folder.Where();
+    const std::wstring name = path.substr(path.find_last_of(L'\\') + 1);
+    const std::wstring bare = Trimmed(name);
+    if (where.path.empty() || in.path.empty() || bare.empty() || where.dwVolume != in.dwVolume) return false;
+    std::wstring expected = Trimmed(in.path);
+    if (expected.back() != L'\\') expected += L'\\';   // but at the volume's root
+    if (!SameName(Trimmed(where.path), expected + bare)) return false;
+    if (bare == name) return true;
+    HANDLE hBare = CreateFileW((path.substr(0, path.size() - name.size()) + bare).c_str(), FILE_READ_ATTRIBUTES,
+                               FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                               FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (hBare == INVALID_HANDLE_VALUE) {
+        const DWORD dwError = GetLastError();
+        return dwError == ERROR_FILE_NOT_FOUND || dwError == ERROR_PATH_NOT_FOUND;
+    }
+    BY_HANDLE_FILE_INFORMATION mine, bares;
+    const bool bOther = GetFileInformationByHandle(h, &mine) && GetFileInformationByHandle(hBare, &bares) &&
+                        !SameFile(mine, bares);
+    CloseHandle(hBare);
+    return bOther;
+}
+
+enum Removal { REMOVED, NOT_EMPTY, LEFT, FAILED };
+
+// The attributes FileBasicInfo sets; the others (folder, link, compression)
+// belong to the file system.
+const DWORD kSettable = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
+                        FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_TEMPORARY | FILE_ATTRIBUTE_OFFLINE |
+                        FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
+
+bool SetAttributes(HANDLE h, DWORD dwAttr)
+{
+    FILE_BASIC_INFO info = {};   // times of 0: left as they are
+    info.FileAttributes = (dwAttr & kSettable) != 0 ? (dwAttr & kSettable) : FILE_ATTRIBUTE_NORMAL;
+    return SetFileInformationByHandle(h, FileBasicInfo, &info, sizeof(info)) != 0;
+}
+
+// Windows 10's disposition that deletes a read-only file as it is (the
+// headers here are set for Vista's API).
+const FILE_INFO_BY_HANDLE_CLASS kFileDispositionInfoEx = static_cast<FILE_INFO_BY_HANDLE_CLASS>(21);
+const DWORD kDispositionDelete = 0x1;
+const DWORD kDispositionIgnoreReadOnly = 0x10;
+
+bool Dispose(HANDLE h)
+{
+    FILE_DISPOSITION_INFO disposition = { TRUE };
+    return SetFileInformationByHandle(h, FileDispositionInfo, &disposition, sizeof(disposition)) != 0;
+}
+
+// A read-only file deleted through h. The mark belongs to the file, not to
+// the name: a hard link elsewhere shares it, so it is never left cleared.
+// Windows 10 deletes the file as it is. Elsewhere the mark is cleared, the
+// file disposed of, and the mark put back before the handles close, the
+// name going with the last of them. The mark is cleared through the very
+// file the check approved, never by name: with a handle of it reopened for
+// the right to write attributes (no right to its data); Wine turns that
+// right into opening the host file for writing, which the host refuses for
+// a read-only file to anyone but root, and sets attributes through any handle
+// of the file, so there the handle held serves.
+bool DisposeReadOnly(HANDLE h, DWORD dwAttr, const std::wstring& path)
+{
+    DWORD dwFlags = kDispositionDelete | kDispositionIgnoreReadOnly;
+    if (SetFileInformationByHandle(h, kFileDispositionInfoEx, &dwFlags, sizeof(dwFlags))) return true;
+    HANDLE hAttr = ReOpenFile(h, FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                              FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS);
+    HANDLE hSet = hAttr != INVALID_HANDLE_VALUE ? hAttr : h;
+    bool bDisposed = false;
+    if (!SetAttributes(hSet, dwAttr & ~static_cast<DWORD>(FILE_ATTRIBUTE_READONLY))) {
+        TraceLastError(path);
+    } else {
+        bDisposed = Dispose(h);
+        const DWORD dwError = GetLastError();
+        if (!bDisposed) TraceLastError(path);
+        if (!SetAttributes(hSet, dwAttr)) TraceLastError(path);
+        SetLastError(dwError);
+    }
+    if (hAttr != INVALID_HANDLE_VALUE) CloseHandle(hAttr);
+    return bDisposed;
+}
+
+Removal RemoveThrough(HANDLE h, const FolderListing& folder, const std::wstring& path, bool bFolder)
+{
+    Place where;
+    if (!IsEntry(h, folder, path, where)) {
+        TraceLeft(path, where);
+        return LEFT;
+    }
+    FILE_BASIC_INFO info;
+    if (!GetFileInformationByHandleEx(h, FileBasicInfo, &info, sizeof(info))) {
+        TraceLastError(path);
+        return FAILED;
+    }
+    const DWORD dwAttr = info.FileAttributes;
+    if (((dwAttr & FILE_ATTRIBUTE_DIRECTORY) != 0) != bFolder) {
+        TraceLeft(path, where);   // swapped since it was listed
+        return LEFT;
+    }
+    if (!bFolder && (dwAttr & FILE_ATTRIBUTE_READONLY)) {
+        if (DisposeReadOnly(h, dwAttr, path)) return REMOVED;
+        return FAILED;
+    }
+    if (Dispose(h)) return REMOVED;
+    const DWORD dwError = GetLastError();
+    TraceLastError(path);
+    return dwError == ERROR_DIR_NOT_EMPTY ? NOT_EMPTY : FAILED;
+}
+
+// Every change the passes make on disk goes through here: a file deleted
+// (a read-only one too), an emptied folder removed. The entry is opened
+// itself, never what a link leads to, and changed only when that handle is
+// the entry the walk listed, in the held folder it was listed in (IsEntry);
+// then through that very handle, so that no second lookup by name can be
+// led elsewhere. Windows opens a symbolic link or a junction itself, its
+// place is its own, and it goes as the link. Wine 8 follows a host symbolic
+// link in spite of FILE_FLAG_OPEN_REPARSE_POINT and lists one to a file as
+// a plain file (attributes 0x20): the handle is then what the link leads
+// to, and its place says so (\tmp\... for a file outside the prefix's
+// drives, \...\TIV\ver.bin for a link to an installed file). Such an entry
+// is left where it stands, and the log says so.
+Removal RemoveEntry(const FolderListing& folder, const std::wstring& path, bool bFolder)
+{
+    // No right to write anything: deleting needs DELETE, and a read-only
+    // mark is changed through a handle reopened for it (DisposeReadOnly).
+    HANDLE h = CreateFileW(path.c_str(), DELETE | FILE_READ_ATTRIBUTES,
+                           FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                           FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (h == INVALID_HANDLE_VALUE) {
+        TraceLastError(path);
+        return FAILED;
+    }
+    Removal r = RemoveThrough(h, folder, path, bFolder);
+    CloseHandle(h);   // the entry goes with its last handle
+    return r;
+}
+
 typedef UninstWalk<FolderListing> Walk;
 
 // Holds a folder where a pass starts (long form, without its final "\"):
-// the held handle, and its place below the installation with a final "\"
-// (empty for the installation itself). An invalid handle (logged) when it
-// cannot be held or lies elsewhere.
-HANDLE HoldStart(const Installation& inst, const std::wstring& folder, std::wstring& rel)
+// its listing (the held handle and its place), and its place below the
+// installation with a final "\" (empty for the installation itself). False
+// (logged) when it cannot be held or lies elsewhere.
+bool HoldStart(const Installation& inst, const std::wstring& folder, std::wstring& rel, HANDLE& hHeld, Place& where)
 {
-    HANDLE h = UNINST_HoldFolder(folder.c_str());
-    if (h == INVALID_HANDLE_VALUE) {
+    hHeld = UNINST_HoldFolder(folder.c_str());
+    if (hHeld == INVALID_HANDLE_VALUE) {
         TraceLastError(folder);
-        return h;
+        return false;
     }
-    Place where = Locate(h);
+    where = Locate(hHeld);
     if (where.path.empty() || !inst.Below(where, rel)) {
         TraceLeft(folder, where);
-        CloseHandle(h);
-        return INVALID_HANDLE_VALUE;
+        CloseHandle(hHeld);
+        hHeld = INVALID_HANDLE_VALUE;
+        return false;
     }
     if (!rel.empty()) rel += L'\\';
-    return h;
+    return true;
 }
 
 // Into the folder the walk just found, only through a handle that holds it
-// (no link) and lies at its place in the installation; false (logged) when
-// it is not entered.
-bool EnterFolder(const Installation& inst, Walk& walk)
+// (no link) and is that entry of the folder being walked; false (logged)
+// when it is not entered.
+bool EnterFolder(Walk& walk)
 {
     HANDLE h = UNINST_HoldFolder(walk.Path().c_str());
     if (h == INVALID_HANDLE_VALUE) {
@@ -352,16 +432,16 @@ bool EnterFolder(const Installation& inst, Walk& walk)
         return false;
     }
     Place where;
-    if (!inst.IsAt(h, walk.Rel(), where)) {
+    if (!IsEntry(h, walk.Current(), walk.Path(), where)) {
         TraceLeft(walk.Path(), where);
         CloseHandle(h);
         return false;
     }
-    walk.Enter(FolderListing(h));
+    walk.Enter(FolderListing(h, where));
     return true;
 }
 
-void DeleteFilesBelow(const Installation& inst, Walk& walk)
+void DeleteFilesBelow(Walk& walk)
 {
     for (int step; (step = walk.Next()) != UNINST_END;) {
         if (step != UNINST_ENTRY) continue;
@@ -369,31 +449,33 @@ void DeleteFilesBelow(const Installation& inst, Walk& walk)
         if (dwAttr & FILE_ATTRIBUTE_DIRECTORY) {
             // A link to a folder is never walked: the folder pass removes
             // the link itself.
-            if (!(dwAttr & FILE_ATTRIBUTE_REPARSE_POINT)) EnterFolder(inst, walk);
+            if (!(dwAttr & FILE_ATTRIBUTE_REPARSE_POINT)) EnterFolder(walk);
             continue;
         }
         if (!UNINST_IsDeletable(Narrow(walk.Rel()).c_str(), g_strSkin.c_str())) continue;
-        RemoveEntry(inst, walk.Path(), walk.Rel(), false, dwAttr);
+        RemoveEntry(walk.Current(), walk.Path(), false);
     }
 }
 
-int RemoveDirsBelow(const Installation& inst, Walk& walk)
+int RemoveDirsBelow(Walk& walk)
 {
     int nRemoved = 0;
     for (int step; (step = walk.Next()) != UNINST_END;) {
+        // A folder left is checked against the listing it was found in,
+        // which the walk is back in.
         if (step == UNINST_LEFT) {
             // Walked because it was not empty: its sub-folders may all have
             // gone since, and with them the last of its entries.
-            if (RemoveEntry(inst, walk.Path(), walk.Rel(), true, 0) == REMOVED) nRemoved++;
+            if (RemoveEntry(walk.Current(), walk.Path(), true) == REMOVED) nRemoved++;
             continue;
         }
         const DWORD dwAttr = walk.Current().Attributes();
         if (!(dwAttr & FILE_ATTRIBUTE_DIRECTORY)) continue;
-        Removal r = RemoveEntry(inst, walk.Path(), walk.Rel(), true, dwAttr);
+        Removal r = RemoveEntry(walk.Current(), walk.Path(), true);
         if (r == REMOVED) {
             nRemoved++;
         } else if (r != LEFT && !(dwAttr & FILE_ATTRIBUTE_REPARSE_POINT)) {
-            EnterFolder(inst, walk);   // never into a link: what it leads to lies outside
+            EnterFolder(walk);   // never into a link: what it leads to lies outside
         }
     }
     return nRemoved;
@@ -417,10 +499,11 @@ int RunPass(const char* pAppPath, const char* pPattern, Pass pass)
     Installation inst(PatternFolder(pAppPath));
     if (!inst.Held()) return 0;
     std::wstring folder = PatternFolder(pPattern), rel;
-    HANDLE h = HoldStart(inst, folder, rel);
-    if (h == INVALID_HANDLE_VALUE) return 0;
-    Walk walk(folder + L"\\", rel, FolderListing(h));
-    return pass(inst, walk);
+    HANDLE h;
+    Place where;
+    if (!HoldStart(inst, folder, rel, h, where)) return 0;
+    Walk walk(folder + L"\\", rel, FolderListing(h, where));
+    return pass(walk);
 }
 
 }  // namespace
@@ -536,8 +619,8 @@ int UNINST_PrepareAppPath(char* pBuf, int nSize)
 
 void UNINST_DeleteFiles(const char* pAppPath, const char* pPattern)
 {
-    RunPass(pAppPath, pPattern, [](const Installation& inst, Walk& walk) {
-        DeleteFilesBelow(inst, walk);
+    RunPass(pAppPath, pPattern, [](Walk& walk) {
+        DeleteFilesBelow(walk);
         return 0;
     });
 }

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
 #include <map>
 #include <set>
 #include <string>
@@ -133,23 +135,29 @@ void RemoveHostLinks()
         for (const std::string& l : links) {
             std::string w = "Z:" + l;
             for (char& c : w) if (c == '/') c = '\\';
-            if (GetFileAttributesA(w.c_str()) != INVALID_FILE_ATTRIBUTES) return false;
+            if (GetFileAttributesW(Long(w).c_str()) != INVALID_FILE_ATTRIBUTES) return false;
         }
         return true;
     }, 10000);
 }
 
-std::string HostLink(const std::string& link, const std::string& target, bool bFolder = true)
+// The host's name of a Windows path (Wine's own export); empty when there
+// is none.
+std::string UnixName(const std::string& path)
 {
     typedef char*(CDECL * UnixNameFn)(LPCWSTR);
     auto unixName = reinterpret_cast<UnixNameFn>(reinterpret_cast<void*>(
         GetProcAddress(GetModuleHandleA("kernel32.dll"), "wine_get_unix_file_name")));
     if (unixName == nullptr) return "";
-    char* pLink = unixName(Wide(link).c_str());
-    char* pTarget = unixName(Wide(target).c_str());
-    std::string unixLink = pLink ? pLink : "", unixTarget = pTarget ? pTarget : "";
-    HeapFree(GetProcessHeap(), 0, pLink);
-    HeapFree(GetProcessHeap(), 0, pTarget);
+    char* p = unixName(Long(path).c_str());
+    std::string s = p ? p : "";
+    HeapFree(GetProcessHeap(), 0, p);
+    return s;
+}
+
+std::string HostLink(const std::string& link, const std::string& target, bool bFolder = true)
+{
+    std::string unixLink = UnixName(link), unixTarget = UnixName(target);
     if (unixLink.empty() || unixTarget.empty()) return "";
     g_hostLinks.push_back(unixLink);
     HostRun("/bin/ln", "-s \"" + unixTarget + "\" \"" + unixLink + "\"");
@@ -343,6 +351,10 @@ struct Uninstall : ::testing::Test {
     char savedSkin[2048] = "";
     bool hadSkin = false;
     std::string log;   // the last run's debugger output
+    // A name ending in a blank sends the test folder's own clean-up (the
+    // next run's) into an endless loop: such a test empties its folder
+    // whatever its outcome.
+    bool bEmptyAfter = false;
 
     void SetUp() override
     {
@@ -358,6 +370,7 @@ struct Uninstall : ::testing::Test {
     {
         Probe_KillAll();
         RemoveHostLinks();
+        if (bEmptyAfter) Empty(dir.path());
         if (hadApp) REG_SetString(hKey, "apppath", saved);
         else RegDeleteValueA(hKey, "apppath");
         if (hadSkin) REG_SetString(hKey, "skin", savedSkin);
@@ -696,6 +709,119 @@ TEST_F(Uninstall, ADeepTreeIsRemovedWhole)
     SetAppPath(app);
     EXPECT_EQ(Run(IDOK), 1);
     EXPECT_EQ(List(app), (std::set<std::string>{ "env.bin" })) << "the log:\n" << log;
+}
+
+// Runs a host program and waits until it has left its mark: Wine does not
+// wait for a host program.
+bool HostDo(const std::string& exe, const std::string& args, const std::function<bool()>& done)
+{
+    HostRun(exe, args);
+    return Probe_WaitFor(done, 10000);
+}
+
+bool ReadOnly(const std::string& path)
+{
+    DWORD a = GetFileAttributesW(Long(path).c_str());
+    return a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_READONLY);
+}
+
+// Read-only files go, however they were marked (attrib +r, or the host's
+// mode 0444, what an unzip on the host leaves), as every member runs the
+// uninstaller: Wine as an ordinary user, for whom the host refuses to open
+// a read-only file for writing. A hard link to a read-only file outside
+// goes as a name; the file outside keeps its bytes and its mark, which
+// belongs to the file and not to the name.
+TEST_F(Uninstall, ReadOnlyFilesGoAndAFileOutsideKeepsItsMark)
+{
+    std::string app = dir.path() + "ro\\TIV\\";
+    std::string outside = dir.path() + "outside\\";
+    ASSERT_TRUE(CreateDirectoryA((dir.path() + "ro").c_str(), nullptr));
+    ASSERT_TRUE(CreateDirectoryA(app.c_str(), nullptr));
+    ASSERT_TRUE(CreateDirectoryA(outside.c_str(), nullptr));
+    Put(app, "env.bin", "installed");
+    for (const char* f : { "cache\\c0001.bmp", "contents\\game1\\readonly.dat", "contents\\game1\\hostro.dat",
+                           "contents\\game1\\plain.dat" }) {
+        Put(app, f);
+    }
+    ASSERT_TRUE(SetFileAttributesA((app + "cache\\c0001.bmp").c_str(), FILE_ATTRIBUTE_READONLY));
+    ASSERT_TRUE(SetFileAttributesA((app + "contents\\game1\\readonly.dat").c_str(), FILE_ATTRIBUTE_READONLY));
+    std::string hostro = app + "contents\\game1\\hostro.dat";
+    ASSERT_TRUE(HostDo("/bin/chmod", "444 \"" + UnixName(hostro) + "\"", [&] { return ReadOnly(hostro); }))
+        << "the host's chmod did not mark " << hostro;
+    Put(outside, "save.dat", "the member's own copy");
+    ASSERT_TRUE(SetFileAttributesA((outside + "save.dat").c_str(), FILE_ATTRIBUTE_READONLY));
+    std::string linked = app + "contents\\game1\\linked.dat";
+    ASSERT_TRUE(HostDo("/bin/ln", "\"" + UnixName(outside + "save.dat") + "\" \"" + UnixName(app + "contents\\game1") +
+                              "/linked.dat\"",
+                          [&] { return Exists(linked); }))
+        << "no hard link could be made";
+
+    SetAppPath(app);
+    EXPECT_EQ(Run(IDOK), 1);
+    EXPECT_EQ(List(app), (std::set<std::string>{ "env.bin" })) << "the log:\n" << log;
+    EXPECT_EQ(ReadAll(outside + "save.dat"), "the member's own copy");
+    EXPECT_TRUE(ReadOnly(outside + "save.dat")) << "the file outside lost its read-only mark";
+}
+
+// An installation below a folder linked onto another file system (Wine
+// links Documents into the host's home, often a partition of its own), with
+// files whose whole path is 240 to 600 characters long: each of them goes,
+// those past MAX_PATH as well as those within it.
+TEST_F(Uninstall, LongPathsOnAnotherFileSystemGo)
+{
+    // A tmpfs is another file system than the prefix's.
+    const std::string shm = "Z:\\dev\\shm";
+    wchar_t volume[MAX_PATH] = L"";
+    std::string mount = GetVolumePathNameW(Wide(shm).c_str(), volume, MAX_PATH) ? Narrow(volume) : "";
+    while (!mount.empty() && mount.back() == '\\') mount.pop_back();
+    if (mount != shm) GTEST_SKIP() << "the host has no file system of its own at /dev/shm (its volume: " << mount << ")";
+    std::string away = shm + "\\tiv-uninst-" + std::to_string(GetCurrentProcessId());
+    ASSERT_TRUE(CreateDirectoryA(away.c_str(), nullptr)) << away;
+    std::string docs = dir.path() + "Documents";
+    std::string kind = HostLink(docs, away);
+    ASSERT_FALSE(kind.empty()) << "no host link to " << away;
+    std::string app = docs + "\\TIV\\";
+    ASSERT_TRUE(CreateDirectoryA(app.c_str(), nullptr));
+    Put(app, "env.bin", "installed");
+    std::vector<size_t> lengths = { 240, 251, 252, 259, 260, 261, 263, 264, 280, 400, 600 };
+    for (size_t n : lengths) {
+        std::string rel = "contents\\" + std::to_string(n) + "\\";
+        while (app.size() + rel.size() + 40 < n) rel += std::string(std::min<size_t>(100, n - app.size() - rel.size() - 40), 'd') + "\\";
+        rel += std::string(n - app.size() - rel.size() - 4, 'f') + ".dat";
+        ASSERT_EQ((app + rel).size(), n) << rel;
+        Put(app, rel);
+    }
+    SetAppPath(app);
+    EXPECT_EQ(Run(IDOK), 1);
+    EXPECT_EQ(List(app), (std::set<std::string>{ "env.bin" })) << "under " << app << "\nthe log:\n" << log;
+    Empty(away + "\\");
+    RemoveDirectoryA(away.c_str());
+}
+
+// Names that end in a dot or a blank (which host tools make, an unzip on
+// the host say), files and folders alike, go. A host link whose name is an
+// installed file's with a dot added ("env.bin." to "env.bin") leads to that
+// file, which the system names the same: it stays, and so does the file.
+TEST_F(Uninstall, NamesEndingInADotOrABlankGo)
+{
+    std::string app = dir.path() + "TIV\\";
+    ASSERT_TRUE(CreateDirectoryA(app.c_str(), nullptr));
+    Put(app, "env.bin", "installed");
+    bEmptyAfter = true;
+    const char* odd[] = { "contents\\game1\\save.", "contents\\game1\\memo ", "contents\\game1\\two..",
+                          "contents\\unz.\\in.dat", "contents\\unz \\in.dat", "temp." };
+    for (const char* f : odd) Put(app, f);
+    std::set<std::string> made = List(app);
+    ASSERT_TRUE(made.count("contents\\game1\\save.") && made.count("contents\\unz.\\")) << "names were cut";
+    std::string unixApp = UnixName(app);
+    g_hostLinks.push_back(unixApp + "/env.bin.");
+    ASSERT_TRUE(HostDo("/bin/ln", "-s env.bin \"" + unixApp + "/env.bin.\"", [&] { return List(app).count("env.bin."); }))
+        << "no host link could be made";
+    SetAppPath(app);
+    EXPECT_EQ(Run(IDOK), 1);
+    std::set<std::string> expected = { "env.bin", "env.bin." };
+    EXPECT_EQ(List(app), expected) << "the log:\n" << log;
+    EXPECT_EQ(ReadAll(app + "env.bin"), "installed") << "deleted through a link named env.bin.";
 }
 
 }  // namespace
