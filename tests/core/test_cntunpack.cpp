@@ -708,6 +708,25 @@ TEST(UnpackJournal, AHostileOrDamagedJournalIsKeptAsideAndNeverFollowed)
         { "a new file's digest cut short", Journal2("U\n0 1 0cc175b9c0f1b6a831c399e26977 5 a.txt\n", 3), "" },
         { "no journal at all", "PK\x03\x04", "" },
     };
+    const std::string update = d.file("update.bin");
+    WriteAll(update, Packed({ { "a.txt", "", 3, eCPD_FCT_NONE, B("a2") } }));
+    const struct Ending {
+        const char* what;
+        std::function<void()> run;
+    } endings[] = {
+        { "an update", [&] {
+             EXPECT_EQ(THREADM_UnpackContents("C0001", member.c_str(), update.c_str(), 0, 0), 0);
+         } },
+        { "a stopped update", [&] {
+             const int bStop = 1;
+             EXPECT_EQ(THREADM_UnpackContents("C0001", member.c_str(), update.c_str(), 0, 0, &bStop), 0);
+         } },
+#ifdef TIV_CAN_KILL_AT_CHANGE
+        { "an update killed after its first change", [&] {
+             RunKilledAfterChange(1, [&] { THREADM_UnpackContents("C0001", member.c_str(), update.c_str(), 0, 0); });
+         } },
+#endif
+    };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         fs::remove_all(member);
@@ -727,52 +746,18 @@ TEST(UnpackJournal, AHostileOrDamagedJournalIsKeptAsideAndNeverFollowed)
         auto want = before;
         want.erase("~tiv,C0001.jnl");
         EXPECT_EQ(after, want);
-        // Settled as far as it can be; the backup nobody can place is
-        // never removed to make room for a new swap.
+        // Settled as far as it can be; the backup nobody can place is the
+        // only copy of an old file: an update never removes it to make room,
+        // nor when it ends early (stopped, or killed after its first change
+        // and then settled).
         EXPECT_EQ(THREADM_SettleContents("C0001", member.c_str()), 1);
-        EXPECT_EQ(Unpack(d, member, Packed({ { "a.txt", "", 3, eCPD_FCT_NONE, B("a2") } })), 0);
-        EXPECT_EQ(ReadAll(member + "~tiv,C0001,0.old"), "backup");
-        EXPECT_EQ(ReadAll(member + "a.txt"), "a");
-    }
-    ResetCatalogue();
-}
-
-// A backup that a damaged journal left (kept aside) is the only copy of an
-// old file: an update of the content that ends early, stopped or killed
-// after its first change and then settled, never removes it.
-TEST(UnpackJournal, AKeptBackupOutlivesAnUpdateThatEndsEarly)
-{
-    TestDir d;
-    const std::string member = d.path() + "member/";
-    const std::string update = d.file("update.bin");
-    WriteAll(update, Packed({ { "a.txt", "", 3, eCPD_FCT_NONE, B("a new") } }));
-    const struct Case {
-        const char* what;
-        std::function<void()> end;
-    } cases[] = {
-        { "stopped", [&] {
-             const int bStop = 1;
-             EXPECT_EQ(THREADM_UnpackContents("C0001", member.c_str(), update.c_str(), 0, 0, &bStop), 0);
-         } },
-#ifdef TIV_CAN_KILL_AT_CHANGE
-        { "killed after its first change", [&] {
-             RunKilledAfterChange(1, [&] { THREADM_UnpackContents("C0001", member.c_str(), update.c_str(), 0, 0); });
-         } },
-#endif
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        fs::remove_all(member);
-        OneContent();
-        ASSERT_EQ(Unpack(d, member, Packed({ { "a.txt", "", 3, eCPD_FCT_NONE, B("a") } })), 1);
-        WriteAll(member + "~tiv,C0001,0.old", "the only old copy");
-        WriteAll(member + "~tiv,C0001.jnl", "damaged");
-        ASSERT_EQ(THREADM_SettleContents("C0001", member.c_str()), 1);
-        ASSERT_TRUE(fs::exists(member + "~tiv,C0001.bad"));
-        c.end();
-        EXPECT_EQ(THREADM_SettleContents("C0001", member.c_str()), 1);
-        EXPECT_EQ(ReadAll(member + "~tiv,C0001,0.old"), "the only old copy");
-        EXPECT_EQ(ReadAll(member + "a.txt"), "a");
+        for (const Ending& end : endings) {
+            SCOPED_TRACE(end.what);
+            end.run();
+            EXPECT_EQ(THREADM_SettleContents("C0001", member.c_str()), 1);
+            EXPECT_EQ(ReadAll(member + "~tiv,C0001,0.old"), "backup");
+            EXPECT_EQ(ReadAll(member + "a.txt"), "a");
+        }
     }
     ResetCatalogue();
 }
