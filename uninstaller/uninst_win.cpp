@@ -523,8 +523,7 @@ bool IsSameFolder(const BY_HANDLE_FILE_INFORMATION& held, const wchar_t* pPath)
                            nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     if (h == INVALID_HANDLE_VALUE) return false;
     BY_HANDLE_FILE_INFORMATION info;
-    bool bSame = GetFileInformationByHandle(h, &info) && info.dwVolumeSerialNumber == held.dwVolumeSerialNumber &&
-                 info.nFileIndexHigh == held.nFileIndexHigh && info.nFileIndexLow == held.nFileIndexLow;
+    bool bSame = GetFileInformationByHandle(h, &info) && SameFile(info, held);
     CloseHandle(h);
     return bSame;
 }

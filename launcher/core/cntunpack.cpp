@@ -9,6 +9,7 @@
 #include <mutex>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "cmnassert.h"
@@ -460,7 +461,8 @@ bool cnu_ParseCount(const std::string& text, size_t* pPos, int64_t* pnValue)
     return true;
 }
 
-// A new file's "<size> <MD5> " or "- - " (not known yet), from text[*pPos].
+// A new file's "<size> <MD5> " or "- - " (not known yet), from text[*pPos],
+// into pStaged's nNewSize and strNewMd5.
 bool cnu_ParseNewFile(const std::string& text, size_t* pPos, Staged* pStaged)
 {
     if (text.compare(*pPos, 4, "- - ") == 0) {
@@ -490,7 +492,7 @@ bool cnu_ParseJournal(const std::string& text, size_t p, const std::string& fold
     while (p < text.size()) {
         if (text.size() - p < 4 || (text[p] != '0' && text[p] != '1') || text[p + 1] != ' ') return false;
         const size_t nEntry = pJournal->staged.size();
-        Staged s;
+        Staged s;   // its names come once its path is read
         s.bHadOld = text[p] == '1';
         p += 2;
         if (pJournal->nVersion >= 3) {
@@ -515,7 +517,7 @@ bool cnu_ParseJournal(const std::string& text, size_t p, const std::string& fold
         named.bHadOld = s.bHadOld;
         named.nNewSize = s.nNewSize;
         named.strNewMd5 = s.strNewMd5;
-        pJournal->staged.push_back(named);
+        pJournal->staged.push_back(std::move(named));
         p += static_cast<size_t>(nLen) + 1;
     }
     return true;
@@ -548,10 +550,11 @@ JournalRead cnu_ReadJournal(const std::string& journal, const std::string& folde
     return cnu_ParseJournal(text, kJournalMagicLen + 33, folder, token, pJournal) ? eJNL_OK : eJNL_DAMAGED;
 }
 
-// Removes the work files of every entry (temporaries, backups, the
-// executable's work files): false when one stays. Only ever called on the
-// entries of one swap, whose work files are all its own.
-bool cnu_Clean(const std::vector<Staged>& staged)
+// Removes the work files of every entry of one swap (temporaries, backups,
+// the executable's work files: all its own), then its journal once none of
+// them stays (one that stays is harmless, its name our own: the journal
+// stays so that a later use removes it).
+void cnu_CleanUp(const std::string& journal, const std::vector<Staged>& staged)
 {
     bool bOk = true;
     for (const Staged& s : staged) {
@@ -559,7 +562,19 @@ bool cnu_Clean(const std::vector<Staged>& staged)
             if (!CNTUNPACK_Remove(*p)) bOk = false;
         }
     }
-    return bOk;
+    if (bOk) CNTUNPACK_Remove(journal);
+}
+
+// Moves a file to the first free name of base, base1 ... base99 (*pAside):
+// false when none is free or the move fails.
+bool cnu_MoveToFreeName(const std::string& from, const std::string& base, std::string* pAside)
+{
+    for (int k = 0; k < 100; k++) {
+        *pAside = k == 0 ? base : base + std::to_string(k);
+        if (CNTUNPACK_Exists(*pAside)) continue;
+        return CNTUNPACK_Replace(from, *pAside) != 0;
+    }
+    return false;
 }
 
 enum TargetHolds {
@@ -581,16 +596,12 @@ TargetHolds cnu_TargetHolds(const Staged& s)
 // under a name of its own that no clean-up removes.
 bool cnu_KeepAside(const Staged& s)
 {
-    for (int k = 0; k < 100; k++) {
-        const std::string aside = k == 0 ? s.strKept : s.strKept + std::to_string(k);
-        if (CNTUNPACK_Exists(aside)) continue;
-        if (!CNTUNPACK_Replace(s.strBackup, aside)) break;
-        std::string msg = "THREADM_UnpackContents::a file that came after the swap stays; the old one is kept aside[" +
-                          s.strTarget + "][" + aside + "]\n";
-        LOG_Write(msg.c_str());
-        return true;
-    }
-    return false;
+    std::string aside;
+    if (!cnu_MoveToFreeName(s.strBackup, s.strKept, &aside)) return false;
+    std::string msg = "THREADM_UnpackContents::a file that came after the swap stays; the old one is kept aside[" +
+                      s.strTarget + "][" + aside + "]\n";
+    LOG_Write(msg.c_str());
+    return true;
 }
 
 // Brings one entry back as it was before the moves began: an old file
@@ -639,14 +650,13 @@ bool cnu_Undo(const std::vector<Staged>& staged)
 
 // Ends a swap by its journal: an undo done (and the journal then saying
 // "clean", so that it is never run again), the work files removed, then
-// the journal. False when the undo could not be done now (the journal
-// stays for the next try). Work files that stay are harmless (their names
-// are our own): the journal stays so that a later use removes them.
+// the journal (cnu_CleanUp). False when the undo could not be done now
+// (the journal stays for the next try).
 bool cnu_Finish(const std::string& journal, const Journal& j)
 {
     if (j.cState == 'U' && (!cnu_Undo(j.staged) || !cnu_WriteJournal(journal, j.nVersion, 'C', j.staged)))
         return false;
-    if (cnu_Clean(j.staged)) CNTUNPACK_Remove(journal);
+    cnu_CleanUp(journal, j.staged);
     return true;
 }
 
@@ -656,17 +666,14 @@ bool cnu_Finish(const std::string& journal, const Journal& j)
 // settled. False when it cannot be moved aside.
 bool cnu_SetAside(const std::string& journal)
 {
-    const std::string base = journal.substr(0, journal.size() - (sizeof(kJournalTail) - 1)) + ".bad";
-    for (int k = 0; k < 100; k++) {
-        const std::string aside = k == 0 ? base : base + std::to_string(k);
-        if (CNTUNPACK_Exists(aside)) continue;
-        if (!CNTUNPACK_Replace(journal, aside)) break;
-        std::string msg = "THREADM_UnpackContents::err::damaged journal kept aside, not acted on[" + aside + "]\n";
-        LOG_Write(msg.c_str());
-        return true;
+    std::string aside;
+    if (!cnu_MoveToFreeName(journal, journal.substr(0, journal.size() - (sizeof(kJournalTail) - 1)) + ".bad", &aside)) {
+        LOG_Write("THREADM_UnpackContents::err::damaged journal cannot be moved aside\n");
+        return false;
     }
-    LOG_Write("THREADM_UnpackContents::err::damaged journal cannot be moved aside\n");
-    return false;
+    std::string msg = "THREADM_UnpackContents::err::damaged journal kept aside, not acted on[" + aside + "]\n";
+    LOG_Write(msg.c_str());
+    return true;
 }
 
 // What a settle left, when it could not finish: whether its journal could
@@ -822,7 +829,7 @@ bool cnu_Commit(std::vector<Staged>& staged, const std::string& journal)
     j.cState = 'U';
     j.staged = staged;
     if (!cnu_WriteJournal(journal, kJournalVersion, 'U', staged)) {
-        if (cnu_Clean(staged)) CNTUNPACK_Remove(journal);
+        cnu_CleanUp(journal, staged);
         return false;
     }
     bool bOk = true;
@@ -1080,7 +1087,7 @@ int THREADM_UnpackContents(const char* pKeyName, const char* pFolder, const char
             std::string msg = cnu_Stopped(pbStop) ? std::string("THREADM_UnpackContents::stopped\n")
                                                   : "THREADM_UnpackContents::err::cannot write[" + s.strTarget + "]\n";
             LOG_Write(msg.c_str());
-            if (cnu_Clean(staged)) CNTUNPACK_Remove(journal);
+            cnu_CleanUp(journal, staged);
             return 0;
         }
         if (e.cCmpType == eCPD_FCT_NONE) {
@@ -1114,12 +1121,12 @@ int THREADM_UnpackContents(const char* pKeyName, const char* pFolder, const char
     // in (a few renames) and recorded.
     if (cnu_Stopped(pbStop)) {
         LOG_Write("THREADM_UnpackContents::stopped\n");
-        if (cnu_Clean(staged)) CNTUNPACK_Remove(journal);
+        cnu_CleanUp(journal, staged);
         return 0;
     }
     std::vector<std::unique_ptr<BusyClaim>> others;
     if (!staged.empty() && !cnu_SettleOthers(folder, journal, staged, &others)) {
-        if (cnu_Clean(staged)) CNTUNPACK_Remove(journal);
+        cnu_CleanUp(journal, staged);
         return 0;
     }
     if (!staged.empty() && !cnu_Commit(staged, journal)) return 0;
