@@ -13,13 +13,12 @@
 # runs as that user; <user> must then be that user.
 #
 # The stand-ins of the service listen on port 80, which needs root. The
-# command runs in a network namespace of its own, its loopback up and its
-# unprivileged ports starting at 0: made by root before the rights are
-# dropped, or by an ordinary user through a user namespace that maps them to
-# themselves (its capabilities dropped before the command starts). Where
-# neither can be made, the command runs in the host's network, and the bench
-# says whether port 80 can be had there (tools/bench.sh). Xvfb's sockets and
-# the programs meet in the same namespace.
+# command runs in a network of its own where port 80 is anyone's
+# (tools/own-net.sh): made by root before the rights are dropped, or by an
+# ordinary user through a user namespace. Where none can be made, the
+# command runs in the host's network, and the bench says whether port 80
+# can be had there (tools/bench.sh). Xvfb's sockets and the programs meet in
+# the same namespace.
 set -euo pipefail
 [ $# -ge 3 ] || { echo "usage: $0 <user> <build-dir>... -- <command> [args...]" >&2; exit 2; }
 user=$1; shift
@@ -28,23 +27,18 @@ while [ $# -gt 0 ] && [ "$1" != -- ]; do builds+=("$1"); shift; done
 [ $# -ge 2 ] || { echo "usage: $0 <user> <build-dir>... -- <command> [args...]" >&2; exit 2; }
 shift
 root=$(cd "$(dirname "$0")/.." && pwd)
+. "$root/tools/own-net.sh"
 
 uid=$(id -u "$user" 2>/dev/null) || { echo "bench-user: no user $user (tools/setup.sh makes it)" >&2; exit 1; }
 gid=$(id -g "$user")
 
-# The namespace's own loopback, its low ports free to all.
-open_net='ip link set lo up && echo 0 > /proc/sys/net/ipv4/ip_unprivileged_port_start'
-
 if [ "$(id -u)" != 0 ]; then
   [ "$uid" = "$(id -u)" ] || { echo "bench-user: only root runs the bench as another user ($user)" >&2; exit 1; }
-  # The capabilities of the user namespace serve only to make the network:
-  # the command runs without any.
-  if unshare --user --map-current-user --keep-caps --net true 2>/dev/null &&
-     command -v ip >/dev/null && command -v setpriv >/dev/null; then
+  if own_net_can; then
     echo "bench-user: as $user (uid $uid), in a network namespace of its own (a user namespace made it)"
-    exec unshare --user --map-current-user --keep-caps --net -- bash -c "$open_net"' && exec setpriv --inh-caps=-all --ambient-caps=-all --bounding-set=-all -- "$@"' bench-user "$@"
+    own_net_exec "$@"
   fi
-  echo "bench-user: as $user (uid $uid), in the host's network: this host makes no user namespace for it"
+  echo "bench-user: as $user (uid $uid), in the host's network: $own_net_why"
   exec "$@"
 fi
 
@@ -98,5 +92,5 @@ echo "bench-user: as $user (uid $uid), in a network namespace of its own (made b
 # The user's home is the first build folder (the bench gives each prefix a
 # home of its own): the user has none.
 home=$(cd "${builds[0]:-/tmp}" && pwd)
-exec unshare --net -- bash -c "$open_net"' && exec setpriv --reuid="$0" --regid="$1" --init-groups --inh-caps=-all -- env HOME="$2" USER="$3" LOGNAME="$3" "${@:4}"' \
-  "$uid" "$gid" "$home" "$user" "$@"
+own_net_exec setpriv --reuid="$uid" --regid="$gid" --init-groups --inh-caps=-all -- \
+  env HOME="$home" USER="$user" LOGNAME="$user" "$@"

@@ -31,6 +31,7 @@ fi
 unset TIV_BENCH_LOCKED
 . "$here/wine-arch.sh"
 . "$here/bench-slot.sh"
+. "$here/own-net.sh"
 
 arch=${TIV_WINE_ARCH:-}
 if [ -z "$arch" ] && [ -f "$build/CMakeCache.txt" ]; then
@@ -66,13 +67,12 @@ fi
 # network whose unprivileged ports start low enough (tools/bench-user.sh
 # makes one). Elsewhere the tests that need one are skipped (wine-run), and
 # this says why.
-port_start=$(cat /proc/sys/net/ipv4/ip_unprivileged_port_start 2>/dev/null || echo 1024)
 if [ "$(id -u)" = 0 ]; then
   ports="port 80 by root's right"
-elif [ "$port_start" -le 80 ]; then
+elif port80_here; then
   ports="port 80 free to all here"
 else
-  export TIV_STANDIN_NOPORT="port 80 needs root here (unprivileged ports start at $port_start; tools/bench-user.sh runs the bench in a network of its own where they start at 0)"
+  export TIV_STANDIN_NOPORT="$port80_why; tools/bench-user.sh runs the bench in a network of its own where they start at 0"
   ports="no port 80: the tests that need a stand-in are skipped"
   echo "bench: $TIV_STANDIN_NOPORT" >&2
 fi
@@ -93,6 +93,12 @@ export TIV_WINE_ARCH=$arch
 export WINEDEBUG=-all
 export WINEDLLOVERRIDES="mscoree,mshtml="
 export LC_ALL=ja_JP.UTF-8
+# The programs get a home of the bench's own. On the caller's display they
+# still need the caller's key to it: their X authority file, which is
+# ~/.Xauthority unless XAUTHORITY names another.
+if [ "${TIV_BENCH_DISPLAY:-}" = host ] && [ -z "${XAUTHORITY:-}" ] && [ -f "${HOME:-/nonexistent}/.Xauthority" ]; then
+  export XAUTHORITY="$HOME/.Xauthority"
+fi
 export HOME="$build/wine/$arch/home"
 unset http_proxy https_proxy HTTP_PROXY HTTPS_PROXY ftp_proxy no_proxy NO_PROXY all_proxy ALL_PROXY
 mkdir -p "$HOME"

@@ -5,23 +5,40 @@
 # It runs the shipped 32-bit programs where this host runs 32-bit programs,
 # else the same programs built for 64-bit Windows. TIV_WINE_ARCH=win32 or
 # win64 chooses; JOBS=N sets the build parallelism.
+#
+# The demo's stand-in of the service listens on 127.0.0.1:80. Run by root,
+# the demo runs in the host's network; run by anyone else, in a network of
+# its own where port 80 is theirs (tools/own-net.sh, as the bench does),
+# and where the host makes none it says so before it starts.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
-jobs=${JOBS:-$(nproc)}
+. tools/own-net.sh
 
-bash tools/setup.sh
-. tools/wine-arch.sh
-wine_pick_arch
-echo "demo: $wine_arch_why"
-export TIV_WINE_ARCH=$wine_arch
-win="build/$wine_arch"
-windows_build "$wine_arch" "$jobs" -DCMAKE_BUILD_TYPE=RelWithDebInfo
-export TIV_DEMO_WIN="$win"
+if [ "${1:-}" != --in-own-net ]; then
+  jobs=${JOBS:-$(nproc)}
+  bash tools/setup.sh
+  . tools/wine-arch.sh
+  wine_pick_arch
+  echo "demo: $wine_arch_why"
+  export TIV_WINE_ARCH=$wine_arch
+  windows_build "$wine_arch" "$jobs" -DCMAKE_BUILD_TYPE=RelWithDebInfo
+  export TIV_DEMO_WIN="build/$wine_arch"
+  if [ -n "${DISPLAY:-}" ] && xdpyinfo >/dev/null 2>&1; then export TIV_DEMO_OWN_DISPLAY=1; fi
+  if port80_here; then
+    :
+  elif own_net_can; then
+    echo "demo: as $(id -un), in a network of its own where the stand-in service may have port 80 (a user namespace made it)"
+    own_net_exec bash "$root/tools/demo.sh" --in-own-net
+  else
+    echo "demo: $own_net_why, so the stand-in service cannot have port 80 and the demo shows only the installation: run it as root, or with sudo (sudo bash tools/demo.sh), to see it all"
+  fi
+fi
+win=$TIV_DEMO_WIN
 
-# The stand-in service on 127.0.0.1:80 (port 80 needs root; without it the
-# launcher simply finds no service). The Windows build made it with the
-# host compiler, as it does for the tests.
+# The stand-in service on 127.0.0.1:80 (without it the launcher simply finds
+# no service). The Windows build made it with the host compiler, as it does
+# for the tests.
 mkdir -p build/demo/site/root/client build/demo/site/root/html
 cp tools/demo/site.txt tools/demo/records.txt build/demo/site/
 # The pages of the launcher's news and banner panes ("[HTMLPAGE_NEWPRODUCT]",
@@ -37,15 +54,21 @@ rm -f build/demo/site/pid build/demo/site/req.log
   --log build/demo/site/req.log --ready build/demo/site/pid &
 standin_pid=$!
 trap 'kill $standin_pid 2>/dev/null || true' EXIT
-sleep 0.5
-[ -s build/demo/site/pid ] || echo "demo: the stand-in service did not start (port 80 needs root)"
+# It writes its pid once it listens, or ends at once when it cannot.
+for _ in $(seq 50); do [ -s build/demo/site/pid ] || ! kill -0 $standin_pid 2>/dev/null && break; sleep 0.1; done
+[ -s build/demo/site/pid ] || echo "demo: the stand-in service did not start${port80_why:+ ($port80_why)}"
 
 # With a display of your own (DISPLAY set and answering) the launcher's
 # window appears there; without one it runs on the bench's virtual display
-# and a screenshot is left in build/demo/screenshot.png.
+# and a screenshot is left in build/demo/screenshot.png. In a network of its
+# own the demo reaches your display through its socket file only.
 export TIV_DEMO_SHOT="$root/build/demo/screenshot.png"
 export TIV_DEMO_PLAYER_SHOT="$root/build/demo/player.png"
-if [ -n "${DISPLAY:-}" ] && xdpyinfo >/dev/null 2>&1; then export TIV_BENCH_DISPLAY=host; fi
+if [ -n "${DISPLAY:-}" ] && xdpyinfo >/dev/null 2>&1; then
+  export TIV_BENCH_DISPLAY=host
+elif [ -n "${TIV_DEMO_OWN_DISPLAY:-}" ]; then
+  echo "demo: your display $DISPLAY cannot be reached from the demo's own network (only an X server's socket file can, not TCP or an abstract socket): the demo runs on a virtual display"
+fi
 tools/bench.sh build/demo bash -c '
   set -e
   # Every run starts from the installation as the installer leaves it: an
