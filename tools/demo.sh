@@ -14,6 +14,9 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
 . tools/own-net.sh
+# A step that fails ends the demo and says which it was.
+export TIV_DEMO_ON_ERROR='echo "demo: stopped: \"$BASH_COMMAND\" failed (status $?)" >&2'
+trap "$TIV_DEMO_ON_ERROR" ERR
 
 if [ "${1:-}" != --in-own-net ]; then
   jobs=${JOBS:-$(nproc)}
@@ -71,6 +74,7 @@ elif [ -n "${TIV_DEMO_OWN_DISPLAY:-}" ]; then
 fi
 tools/bench.sh build/demo bash -c '
   set -e
+  trap "$TIV_DEMO_ON_ERROR" ERR
   # Every run starts from the installation as the installer leaves it: an
   # earlier run'"'"'s second member would make the launcher ask which member
   # is playing, and its downloads would leave nothing to fetch.
@@ -180,6 +184,7 @@ tools/bench.sh build/demo bash -c '
 export TIV_DEMO_LOGIN_SHOT="$root/build/demo/login.png"
 tools/bench.sh build/demo bash -c '
   set -e
+  trap "$TIV_DEMO_ON_ERROR" ERR
   cd "$WINEPREFIX/drive_c/tiv"
   member=$(wine "$OLDPWD/$TIV_DEMO_WIN/tools/tivtool.exe" md5 demo02 | tr -d "\r")
   rm -rf "contents/$member"   # a first sign-in, every time the demo runs
@@ -210,6 +215,7 @@ tools/bench.sh build/demo bash -c '
 # player's machine (Z80, YM2608, the PC-8801's ports) into a WAV file.
 tools/bench.sh build/demo bash -c '
   set -e
+  trap "$TIV_DEMO_ON_ERROR" ERR
   echo
   echo "== a song of the music archive pc88_opna (songrender.exe, song 3, 10 s)"
   wine "$TIV_DEMO_WIN/tools/songrender/songrender.exe" "$TIV_DEMO_WIN/tests/music/kzd/pc88_opna.kzd" 3 10 build/demo/song.wav
