@@ -321,15 +321,18 @@ for b in "${boots[@]}"; do wait "$b" || true; done
 # used it has ended and starts it again for the next one; a program that
 # comes up while it closes gets windows and message boxes that fail at once.
 # One program that stays on the desktop for the whole run keeps it open in
-# every slot (the build's tivtool; a folder without it does without). The
-# command starts only once every holder is on its desktop: on a busy machine
+# every slot (the build's tivtool, or the one TIV_BENCH_HOLDER names where
+# the bench's folder holds no build, as the demo's; without one the bench
+# does without). The command starts only once every holder is on its
+# desktop: on a busy machine
 # a holder can come up seconds late, after the boot's last program has ended
 # and while its desktop is closing, and a first test started then could make
 # no window at all.
-if [ -f "$build/tools/tivtool.exe" ]; then
+holder=${TIV_BENCH_HOLDER:-$build/tools/tivtool.exe}
+if [ -f "$holder" ]; then
   for ((k = 0; k < slots; k++)); do
     ( . "$pool/$k/env.sh"
-      exec wine "$build/tools/tivtool.exe" holddesktop </dev/null >"$pool/$k/holder.out" 2>&1 ) &
+      exec wine "$holder" holddesktop </dev/null >"$pool/$k/holder.out" 2>&1 ) &
     pids+=($!)
   done
   held_by=$((SECONDS + 60))

@@ -38,6 +38,9 @@ if [ "${1:-}" != --in-own-net ]; then
   fi
 fi
 win=$TIV_DEMO_WIN
+# The bench keeps each Wine desktop open with the build's tivtool, so that
+# none of the demo's short programs meets a desktop that is closing.
+export TIV_BENCH_HOLDER="$root/$win/tools/tivtool.exe"
 
 # The stand-in service on 127.0.0.1:80 (without it the launcher simply finds
 # no service). The Windows build made it with the host compiler, as it does
@@ -59,7 +62,7 @@ standin_pid=$!
 trap 'kill $standin_pid 2>/dev/null || true' EXIT
 # It writes its pid once it listens, or ends at once when it cannot.
 for _ in $(seq 50); do [ -s build/demo/site/pid ] || ! kill -0 $standin_pid 2>/dev/null && break; sleep 0.1; done
-[ -s build/demo/site/pid ] || echo "demo: the stand-in service did not start${port80_why:+ ($port80_why)}"
+[ -s build/demo/site/pid ] || echo "demo: the stand-in service did not start${port80_why:+: $port80_why}"
 
 # With a display of your own (DISPLAY set and answering) the launcher's
 # window appears there; without one it runs on the bench's virtual display
