@@ -324,10 +324,9 @@ for b in "${boots[@]}"; do wait "$b" || true; done
 # every slot (the build's tivtool, or the one TIV_BENCH_HOLDER names where
 # the bench's folder holds no build, as the demo's; without one the bench
 # does without). The command starts only once every holder is on its
-# desktop: on a busy machine
-# a holder can come up seconds late, after the boot's last program has ended
-# and while its desktop is closing, and a first test started then could make
-# no window at all.
+# desktop: on a busy machine a holder can come up seconds late, after the
+# boot's last program has ended and while its desktop is closing, and a
+# first test started then could make no window at all.
 holder=${TIV_BENCH_HOLDER:-$build/tools/tivtool.exe}
 if [ -f "$holder" ]; then
   for ((k = 0; k < slots; k++)); do
